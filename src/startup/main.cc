@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::fputs("ZOP\r\n", stdout);
+  return 0;
+}
