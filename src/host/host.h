@@ -1,0 +1,164 @@
+// The host layer: the DOS view of the Linux system that the program works in.
+// Nothing outside host/ calls the operating system; everything goes through
+// this interface, so tests can put an in-memory or fault-injecting host in
+// its place.
+//
+// Conventions of the interface:
+// - Drives: 0 is the default drive, 1 is A:, 2 is B:, 3 is C: (the same as
+//   drive 0: the host file system). Another letter X exists only when the
+//   environment variable ZOP_DRIVE_X names a host directory.
+// - DOS paths are code page 437 text with "\" separators; a leading "\" is
+//   from the drive's root, otherwise relative to the drive's current
+//   directory. Names are 8.3 DOS names ("README.TXT"); lookups are
+//   case-insensitive; new files and directories are created in lower case.
+// - Failures are reported as false / nullptr / an empty optional; the file
+//   services above turn them into messages and the Retry, Ignore or Abort
+//   question.
+// - Positions and sizes are 64-bit here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zop::host {
+
+// DOS attribute bits.
+inline constexpr uint8_t kAttrReadOnly = 0x01;
+inline constexpr uint8_t kAttrHidden = 0x02;
+inline constexpr uint8_t kAttrSystem = 0x04;
+inline constexpr uint8_t kAttrVolumeLabel = 0x08;
+inline constexpr uint8_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kAttrArchive = 0x20;
+
+struct DosStamp {
+  uint16_t time = 0;  // bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2
+  uint16_t date = 0;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
+};
+
+// One directory entry as find-first and find-next deliver it.
+struct DirEntry {
+  char name[11];  // 8 name and 3 extension characters, blank padded, upper case
+  uint8_t attribute = 0;
+  DosStamp stamp;
+  uint64_t size = 0;
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Transfers at an explicit position; the count moved is returned (a short
+  // read at the end of the file is not an error; a short write is).
+  virtual size_t read_at(uint64_t position, uint8_t* buffer, size_t count) = 0;
+  virtual size_t write_at(uint64_t position, const uint8_t* buffer, size_t count) = 0;
+  virtual std::optional<uint64_t> size() = 0;
+  // Sets the file's size (truncates or extends).
+  virtual bool set_size(uint64_t size) = 0;
+  // Flushes the file's data to the disk.
+  virtual bool sync() = 0;
+  // Stamps the file with a DOS date and time (applied at close).
+  virtual void set_stamp(DosStamp stamp) = 0;
+  // Closes the file; false when the close (or a pending write) failed.
+  virtual bool close() = 0;
+};
+
+enum class OpenMode {
+  kRead,       // existing file, reading
+  kReadWrite,  // existing file, reading and writing in place
+};
+
+enum class CreateMode {
+  kTruncate,   // create, or empty an existing file
+  kExclusive,  // create only if no file of that name exists (a probe)
+  kWorkFile,   // owner-only permissions, never through a symbolic link;
+               // a stale regular file of that name is emptied and reused
+};
+
+// A find-first / find-next enumeration. The entries come sorted by DOS name.
+class Search {
+ public:
+  virtual ~Search() = default;
+  // The next entry, or nullopt at the end.
+  virtual std::optional<DirEntry> next() = 0;
+  // Host entries of the searched directory passed over because they have no
+  // 8.3 form (or share their DOS form with the entry that is visible), in
+  // host spelling (UTF-8), for the notice that names them.
+  virtual std::vector<std::string> passed_over() const = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // --- Drives and directories -------------------------------------------
+  virtual bool drive_exists(int drive) = 0;
+  // The drive's current directory in DOS form, beginning and ending with "\"
+  // (the root is "\"); nullopt when the drive is missing or the form is
+  // longer than `max_length` characters.
+  virtual std::optional<std::string> current_directory(int drive, size_t max_length) = 0;
+  // Changes the drive's current directory (relative or from the root).
+  virtual bool change_directory(int drive, const std::string& dos_path) = 0;
+  // Creates one directory in the drive's current directory.
+  virtual bool make_directory(int drive, const std::string& dos_name) = 0;
+
+  // --- Files in the drive's current directory ----------------------------
+  // `dos_name` is an 8.3 name ("NAME.EXT", "NAME"); a name DOS would refuse
+  // fails like a missing file.
+  virtual std::unique_ptr<File> open(int drive, const std::string& dos_name, OpenMode mode) = 0;
+  virtual std::unique_ptr<File> create(int drive, const std::string& dos_name, CreateMode mode,
+                                       uint8_t attribute) = 0;
+  // Deleting a read-only file fails.
+  virtual bool remove(int drive, const std::string& dos_name) = 0;
+  // Never replaces an existing file.
+  virtual bool rename(int drive, const std::string& from, const std::string& to) = 0;
+  // A single lookup (name may hold no wildcards); `attribute_mask` as for find.
+  virtual std::optional<DirEntry> find(int drive, const std::string& dos_name,
+                                       uint8_t attribute_mask) = 0;
+  // find-first over the drive's current directory: the 11-character pattern
+  // with "?" wildcards (the DOS search rules), the search attribute mask
+  // (hidden, system, label and directory bits admit those entries). Regular
+  // files and links to regular files only; no devices, FIFOs or sockets;
+  // symbolically linked directories are not reported as directories.
+  virtual std::unique_ptr<Search> find_first(int drive, const char pattern[11],
+                                             uint8_t attribute_mask) = 0;
+  // Whether the named entry of the current directory (or a directory on the
+  // way to it) is a symbolic link; extraction replaces such links instead of
+  // writing through them.
+  virtual bool is_link(int drive, const std::string& dos_name) = 0;
+  virtual bool remove_link(int drive, const std::string& dos_name) = 0;
+
+  // --- Console -------------------------------------------------------------
+  // Text output: bytes above 0x7F are code page 437 and reach the terminal
+  // as UTF-8. Raw output (file contents shown by S) is written as it is.
+  virtual void write_text(const char* data, size_t count) = 0;
+  virtual void write_raw(const uint8_t* data, size_t count) = 0;
+  virtual void flush() = 0;
+  // One line of input without its line end, converted to code page 437;
+  // nullopt when standard input has ended (or a break interrupted it).
+  virtual std::optional<std::string> read_line() = 0;
+  // One key (one byte from a pipe; non-canonical mode on a terminal);
+  // nullopt at end of input.
+  virtual std::optional<char> read_key(bool echo) = 0;
+  // Discards typed-ahead keys (only when standard input is a terminal).
+  virtual void discard_typeahead() = 0;
+
+  // --- Environment, time, signals -------------------------------------------
+  virtual std::optional<std::string> environment(const std::string& name) = 0;
+  virtual DosStamp now() = 0;
+  // Ctrl-Break (SIGINT, SIGTERM, SIGHUP) is only recorded by the handler.
+  virtual bool break_pending() = 0;
+  virtual void clear_break() = 0;
+  virtual void ignore_breaks() = 0;
+};
+
+// Code page 437 <-> UTF-8; bytes that are not valid UTF-8 are taken as they are.
+std::string cp437_to_utf8(const std::string& text);
+std::string utf8_to_cp437(const std::string& text);
+
+// The host of the running process (POSIX), created once by main().
+std::unique_ptr<Host> make_posix_host();
+
+}  // namespace zop::host
