@@ -1,0 +1,55 @@
+// A growable string of bits in stream order: bit 0 is the most significant
+// bit of byte 0. Node streams, planes and pair-split scratch strings are kept
+// in it before they go to the output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zop::codec {
+
+class BitSequence {
+ public:
+  BitSequence() = default;
+  // `size` zero bits.
+  explicit BitSequence(size_t size) { resize(size); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  bool bit(size_t index) const { return (bytes_[index >> 3] >> (7 - (index & 7))) & 1; }
+  void set(size_t index, bool value) {
+    uint8_t mask = static_cast<uint8_t>(0x80 >> (index & 7));
+    if (value) {
+      bytes_[index >> 3] |= mask;
+    } else {
+      bytes_[index >> 3] &= static_cast<uint8_t>(~mask);
+    }
+  }
+
+  void push_bit(bool value);
+  // The low `width` bits of `value` (0..32), most significant first.
+  void push_bits(uint32_t value, int width);
+  // Bits [first, first + count) of `other`.
+  void append(const BitSequence& other, size_t first, size_t count);
+  void append(const BitSequence& other) { append(other, 0, other.size()); }
+
+  // Grows with zero bits or drops bits from the end.
+  void resize(size_t size);
+  void clear() { resize(0); }
+  // Drops the first `count` whole bytes (the first 8 * count bits).
+  void drop_front_bytes(size_t count);
+
+  // The bytes holding the bits; bits after size() in the last byte are 0.
+  const uint8_t* bytes() const { return bytes_.data(); }
+  uint8_t* bytes() { return bytes_.data(); }
+  size_t byte_count() const { return (size_ + 7) >> 3; }
+
+  bool operator==(const BitSequence& other) const;
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t size_ = 0;
+};
+
+}  // namespace zop::codec
