@@ -1,0 +1,33 @@
+// The tokenising pass: the match finder reads the source once and leaves a
+// position record for every byte; the parse turns the records into literal
+// counts and match lengths and writes them as the token file. Distances are
+// not kept: the block encoder finds them again in its own window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "codec/byte_io.h"
+#include "encoder/engine_settings.h"
+#include "encoder/progress.h"
+
+namespace zop::encoder {
+
+// The most bytes of a preset dictionary (or of the previous entry's window in
+// a solid run) that are loaded before the entry's first byte.
+inline constexpr size_t kMaxDictionaryBytes = 65532;
+
+// Reads `source` to its end and writes the token file to `token_file`.
+// `dictionary` holds the preset window bytes (empty when none is in force; only
+// its first kMaxDictionaryBytes are used). Every block of source bytes is passed
+// to `source_tap`, when one is given, as soon as it has been read, so that the
+// caller can checksum the source. The progress indicator ("-", then the
+// kilobyte counts) goes to `progress` unless settings.no_progress is set.
+// Returns the number of bytes taken from the source, which is the sum of the
+// token file's literal counts and match lengths.
+uint64_t tokenise(codec::ByteSource& source, const EngineSettings& settings,
+                  std::span<const uint8_t> dictionary, codec::ByteSink& token_file,
+                  ProgressOutput& progress, codec::ByteSink* source_tap = nullptr);
+
+}  // namespace zop::encoder
