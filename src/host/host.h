@@ -97,10 +97,26 @@ class Host {
   virtual bool drive_exists(int drive) = 0;
   // The drive's current directory in DOS form, beginning and ending with "\"
   // (the root is "\"); nullopt when the drive is missing or the form is
-  // longer than `max_length` characters.
+  // longer than `max_length` characters. Each component is the host name in
+  // code page 437 with a-z upper-cased; it need not be a valid 8.3 name (a
+  // path to be stored must be checked); a host name holding "\" has no DOS
+  // form, and the whole form is nullopt then.
   virtual std::optional<std::string> current_directory(int drive, size_t max_length) = 0;
   // Changes the drive's current directory (relative or from the root).
+  // Components are looked up case-insensitively and may name host
+  // directories of any name; "." and ".." are understood; nothing changes
+  // when a step fails.
   virtual bool change_directory(int drive, const std::string& dos_path) = 0;
+  // The drive's current directory as an opaque text of any length (host names
+  // that need not have a DOS form), for returning to it with
+  // restore_directory after an operation that moved elsewhere; nullopt when
+  // the drive is missing.
+  virtual std::optional<std::string> save_directory(int drive) {
+    return current_directory(drive, std::string::npos);
+  }
+  virtual bool restore_directory(int drive, const std::string& saved) {
+    return change_directory(drive, saved);
+  }
   // Creates one directory in the drive's current directory.
   virtual bool make_directory(int drive, const std::string& dos_name) = 0;
 
@@ -146,6 +162,7 @@ class Host {
   virtual void discard_typeahead() = 0;
 
   // --- Environment, time, signals -------------------------------------------
+  // The variable's value converted to code page 437; nullopt when unset.
   virtual std::optional<std::string> environment(const std::string& name) = 0;
   virtual DosStamp now() = 0;
   // Ctrl-Break (SIGINT, SIGTERM, SIGHUP) is only recorded by the handler.

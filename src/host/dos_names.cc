@@ -1,0 +1,111 @@
+#include "host/dos_names.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "host/host.h"
+
+namespace zop::host {
+namespace {
+
+// Printable ASCII characters DOS refuses in a name; the blank pads names and
+// "?" and "*" are the wildcards.
+constexpr std::string_view kForbidden = " \"*+,./:;<=>?[\\]|";
+constexpr char kDelete = 0x7F;
+
+FcbName blank_name() {
+  FcbName name;
+  name.fill(' ');
+  return name;
+}
+
+}  // namespace
+
+std::string upper_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool is_name_character(char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return byte > 0x20 && c != kDelete && kForbidden.find(c) == std::string_view::npos;
+}
+
+std::optional<FcbName> parse_dos_name(std::string_view name) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > kBaseLength || extension.size() > kExtensionLength) {
+    return std::nullopt;
+  }
+  if (dot != std::string_view::npos && extension.empty()) return std::nullopt;
+  const auto valid = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), is_name_character);
+  };
+  if (!valid(base) || !valid(extension)) return std::nullopt;
+  FcbName out = blank_name();
+  const std::string upper_base = upper_ascii(base);
+  const std::string upper_extension = upper_ascii(extension);
+  std::copy(upper_base.begin(), upper_base.end(), out.begin());
+  std::copy(upper_extension.begin(), upper_extension.end(), out.begin() + kBaseLength);
+  return out;
+}
+
+std::string dos_name_text(const FcbName& name) {
+  std::string out(name.begin(), name.begin() + kBaseLength);
+  out.erase(out.find_last_not_of(' ') + 1);
+  std::string extension(name.begin() + kBaseLength, name.end());
+  extension.erase(extension.find_last_not_of(' ') + 1);
+  if (!extension.empty()) out += "." + extension;
+  return out;
+}
+
+bool matches_pattern(const char pattern[kFcbLength], const FcbName& name) {
+  const std::string upper = upper_ascii(std::string_view(pattern, kFcbLength));
+  for (size_t i = 0; i < kFcbLength; ++i) {
+    if (upper[i] == '*') {
+      // The star covers the rest of its field: skip to the extension.
+      if (i >= kBaseLength) return true;
+      i = kBaseLength - 1;
+      continue;
+    }
+    if (upper[i] != '?' && upper[i] != name[i]) return false;
+  }
+  return true;
+}
+
+std::optional<FcbName> dos_form_of_host_name(const std::string& host_name) {
+  const std::string dos = utf8_to_cp437(host_name);
+  if (cp437_to_utf8(dos) != host_name) return std::nullopt;
+  return parse_dos_name(dos);
+}
+
+FcbName approximate_dos_form(const std::string& host_name) {
+  const std::string dos = upper_ascii(utf8_to_cp437(host_name));
+  const size_t dot = dos.rfind('.');
+  const std::string base = dos.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : dos.substr(dot + 1);
+  FcbName out = blank_name();
+  std::copy_n(base.begin(), std::min(base.size(), kBaseLength), out.begin());
+  std::copy_n(extension.begin(), std::min(extension.size(), kExtensionLength),
+              out.begin() + kBaseLength);
+  return out;
+}
+
+std::string host_spelling(const FcbName& name) {
+  return cp437_to_utf8(lower_ascii(dos_name_text(name)));
+}
+
+}  // namespace zop::host

@@ -1,0 +1,353 @@
+// The host of the running process on a POSIX system.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+
+#include "host/console.h"
+#include "host/directory.h"
+#include "host/dos_names.h"
+#include "host/dos_time.h"
+#include "host/drives.h"
+#include "host/host.h"
+#include "host/posix_file.h"
+#include "host/signals.h"
+
+namespace zop::host {
+namespace {
+
+constexpr mode_t kFileMode = 0666;           // less the umask
+constexpr mode_t kReadOnlyFileMode = 0444;   // less the umask
+constexpr mode_t kWorkFileMode = 0600;       // owner only
+constexpr mode_t kDirectoryMode = 0777;      // less the umask
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr char kSavedSeparator = '/';
+
+std::optional<std::string> host_variable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// Keeps an open descriptor only when it is a regular file (the open itself
+// never blocks, so a FIFO or a device is refused without waiting), and makes
+// its transfers blocking again.
+std::unique_ptr<File> regular_file(int fd) {
+  if (fd < 0) return nullptr;
+  struct stat status;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+// Empties a file and hands it on.
+std::unique_ptr<File> emptied(std::unique_ptr<File> file) {
+  if (file && !file->set_size(0)) return nullptr;
+  return file;
+}
+
+bool owner_may_write(const EntryInfo& info) { return (info.status.st_mode & S_IWUSR) != 0; }
+
+bool fcb_less(const FcbName& a, const FcbName& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
+}
+
+class ListedSearch : public Search {
+ public:
+  ListedSearch(std::vector<DirEntry> entries, std::vector<std::string> passed_over)
+      : entries_(std::move(entries)), passed_over_(std::move(passed_over)) {}
+  std::optional<DirEntry> next() override {
+    if (at_ == entries_.size()) return std::nullopt;
+    return entries_[at_++];
+  }
+  std::vector<std::string> passed_over() const override { return passed_over_; }
+
+ private:
+  std::vector<DirEntry> entries_;
+  std::vector<std::string> passed_over_;
+  size_t at_ = 0;
+};
+
+class PosixHost : public Host {
+ public:
+  PosixHost() : drives_(host_variable), console_(STDIN_FILENO, STDOUT_FILENO) {
+    install_break_handlers();
+  }
+
+  bool drive_exists(int drive) override { return drives_.find(drive) != nullptr; }
+
+  std::optional<std::string> current_directory(int drive, size_t max_length) override {
+    const Drive* d = drives_.find(drive);
+    if (d == nullptr) return std::nullopt;
+    std::string form = "\\";
+    for (const std::string& component : d->components()) {
+      const std::string dos = upper_ascii(utf8_to_cp437(component));
+      if (dos.find('\\') != std::string::npos) return std::nullopt;
+      form += dos + "\\";
+    }
+    if (form.size() > max_length) return std::nullopt;
+    return form;
+  }
+
+  bool change_directory(int drive, const std::string& dos_path) override {
+    Drive* d = drives_.find(drive);
+    if (d == nullptr) return false;
+    // A drive letter in front must name this drive.
+    if (dos_path.size() >= 2 && dos_path[1] == ':') {
+      const int named = (dos_path[0] & ~0x20) - 'A' + 1;
+      if (drives_.find(named) != d) return false;
+      return d->change_directory(dos_path.substr(2));
+    }
+    return d->change_directory(dos_path);
+  }
+
+  std::optional<std::string> save_directory(int drive) override {
+    const Drive* d = drives_.find(drive);
+    if (d == nullptr) return std::nullopt;
+    std::string saved;
+    for (const std::string& component : d->components()) saved += kSavedSeparator + component;
+    return saved;
+  }
+
+  bool restore_directory(int drive, const std::string& saved) override {
+    Drive* d = drives_.find(drive);
+    if (d == nullptr) return false;
+    std::vector<std::string> components;
+    size_t start = 0;
+    while (start < saved.size()) {
+      size_t end = saved.find(kSavedSeparator, start);
+      if (end == std::string::npos) end = saved.size();
+      if (end > start) components.push_back(saved.substr(start, end - start));
+      start = end + 1;
+    }
+    return d->change_to_components(std::move(components));
+  }
+
+  bool make_directory(int drive, const std::string& dos_name) override {
+    const Drive* d = drives_.find(drive);
+    const std::optional<FcbName> name = parse_dos_name(dos_name);
+    if (d == nullptr || !name || find_spelling(d->fd(), *name)) return false;
+    return ::mkdirat(d->fd(), host_spelling(*name).c_str(), kDirectoryMode) == 0;
+  }
+
+  std::unique_ptr<File> open(int drive, const std::string& dos_name, OpenMode mode) override {
+    const Drive* d = drives_.find(drive);
+    const std::optional<FcbName> name = parse_dos_name(dos_name);
+    if (d == nullptr || !name) return nullptr;
+    const std::optional<std::string> spelling = find_spelling(d->fd(), *name);
+    if (!spelling) return nullptr;
+    const int access = mode == OpenMode::kRead ? O_RDONLY : O_RDWR;
+    return regular_file(::openat(d->fd(), spelling->c_str(), access | kOpenFlags));
+  }
+
+  std::unique_ptr<File> create(int drive, const std::string& dos_name, CreateMode mode,
+                               uint8_t attribute) override {
+    const Drive* d = drives_.find(drive);
+    const std::optional<FcbName> name = parse_dos_name(dos_name);
+    if (d == nullptr || !name) return nullptr;
+    const int dir = d->fd();
+    const std::optional<std::string> existing = find_spelling(dir, *name);
+    const std::string fresh = host_spelling(*name);
+    const int create_flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags;
+    switch (mode) {
+      case CreateMode::kExclusive:
+        if (existing) return nullptr;
+        return regular_file(::openat(dir, fresh.c_str(), create_flags, file_mode(attribute)));
+      case CreateMode::kWorkFile:
+        if (!existing) return regular_file(::openat(dir, fresh.c_str(), create_flags, kWorkFileMode));
+        return reuse_work_file(dir, *existing);
+      case CreateMode::kTruncate:
+        if (!existing) {
+          return regular_file(::openat(dir, fresh.c_str(), create_flags, file_mode(attribute)));
+        }
+        return emptied(regular_file(::openat(dir, existing->c_str(), O_RDWR | kOpenFlags)));
+    }
+    return nullptr;
+  }
+
+  bool remove(int drive, const std::string& dos_name) override {
+    const Drive* d = drives_.find(drive);
+    const std::optional<FcbName> name = parse_dos_name(dos_name);
+    if (d == nullptr || !name) return false;
+    const std::optional<std::string> spelling = find_spelling(d->fd(), *name);
+    if (!spelling) return false;
+    const std::optional<EntryInfo> info = inspect(d->fd(), *spelling);
+    if (!info || info->kind != EntryKind::kFile || !owner_may_write(*info)) return false;
+    return ::unlinkat(d->fd(), spelling->c_str(), 0) == 0;
+  }
+
+  bool rename(int drive, const std::string& from, const std::string& to) override {
+    const Drive* d = drives_.find(drive);
+    const std::optional<FcbName> from_name = parse_dos_name(from);
+    const std::optional<FcbName> to_name = parse_dos_name(to);
+    if (d == nullptr || !from_name || !to_name) return false;
+    const int dir = d->fd();
+    const std::optional<std::string> source = find_spelling(dir, *from_name);
+    if (!source || find_spelling(dir, *to_name)) return false;
+    const std::string target = host_spelling(*to_name);
+    if (::renameat2(dir, source->c_str(), dir, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // The file system cannot rename without replacing: a new link never
+    // replaces either.
+    if (::linkat(dir, source->c_str(), dir, target.c_str(), 0) != 0) return false;
+    return ::unlinkat(dir, source->c_str(), 0) == 0;
+  }
+
+  std::optional<DirEntry> find(int drive, const std::string& dos_name,
+                               uint8_t attribute_mask) override {
+    const Drive* d = drives_.find(drive);
+    const std::optional<FcbName> name = parse_dos_name(dos_name);
+    if (d == nullptr || !name) return std::nullopt;
+    const std::optional<std::string> spelling = find_spelling(d->fd(), *name);
+    if (!spelling) return std::nullopt;
+    const std::optional<EntryInfo> info = inspect(d->fd(), *spelling);
+    if (!info || !admitted(info->kind, attribute_mask)) return std::nullopt;
+    return make_dir_entry(*name, *info);
+  }
+
+  std::unique_ptr<Search> find_first(int drive, const char pattern[11],
+                                     uint8_t attribute_mask) override {
+    const Drive* d = drives_.find(drive);
+    if (d == nullptr) return nullptr;
+    const int dir = d->fd();
+    // The visible spelling of each DOS form, and the names passed over.
+    std::map<FcbName, std::string, decltype(&fcb_less)> visible(&fcb_less);
+    std::vector<std::pair<std::string, FcbName>> passed;
+    for (std::string host_name : list_names(dir)) {
+      const std::optional<FcbName> form = dos_form_of_host_name(host_name);
+      if (!form) {
+        const FcbName approximate = approximate_dos_form(host_name);
+        passed.emplace_back(std::move(host_name), approximate);
+        continue;
+      }
+      const auto [slot, inserted] = visible.try_emplace(*form, host_name);
+      if (inserted) continue;
+      // The lower-case spelling beats one that came earlier in byte order.
+      if (host_name == host_spelling(*form)) std::swap(slot->second, host_name);
+      passed.emplace_back(std::move(host_name), *form);
+    }
+    const auto listed = [&](const std::string& host_name, const FcbName& form) {
+      if (!matches_pattern(pattern, form)) return std::optional<EntryInfo>();
+      std::optional<EntryInfo> info = inspect(dir, host_name);
+      if (info && !admitted(info->kind, attribute_mask)) info.reset();
+      return info;
+    };
+    std::vector<DirEntry> entries;
+    for (const auto& [form, host_name] : visible) {
+      if (const std::optional<EntryInfo> info = listed(host_name, form)) {
+        entries.push_back(make_dir_entry(form, *info));
+      }
+    }
+    std::vector<std::string> passed_over;
+    for (const auto& [host_name, form] : passed) {
+      if (listed(host_name, form)) passed_over.push_back(host_name);
+    }
+    std::sort(passed_over.begin(), passed_over.end());
+    return std::make_unique<ListedSearch>(std::move(entries), std::move(passed_over));
+  }
+
+  bool is_link(int drive, const std::string& dos_path) override {
+    const std::optional<std::pair<int, std::string>> found = walk_to_entry(drive, dos_path, true);
+    if (!found) return false;
+    ::close(found->first);
+    return true;
+  }
+
+  bool remove_link(int drive, const std::string& dos_path) override {
+    const std::optional<std::pair<int, std::string>> found = walk_to_entry(drive, dos_path, false);
+    if (!found) return false;
+    const std::optional<EntryInfo> info = inspect(found->first, found->second);
+    const bool removed =
+        info && info->is_link && ::unlinkat(found->first, found->second.c_str(), 0) == 0;
+    ::close(found->first);
+    return removed;
+  }
+
+  void write_text(const char* data, size_t count) override { console_.write_text(data, count); }
+  void write_raw(const uint8_t* data, size_t count) override { console_.write_raw(data, count); }
+  void flush() override { console_.flush(); }
+  std::optional<std::string> read_line() override { return console_.read_line(); }
+  std::optional<char> read_key(bool echo) override { return console_.read_key(echo); }
+  void discard_typeahead() override { console_.discard_typeahead(); }
+
+  std::optional<std::string> environment(const std::string& name) override {
+    const std::optional<std::string> value = host_variable(name);
+    if (!value) return std::nullopt;
+    return utf8_to_cp437(*value);
+  }
+
+  DosStamp now() override { return dos_stamp_of(std::time(nullptr)); }
+  bool break_pending() override { return !breaks_ignored_ && break_recorded(); }
+  void clear_break() override { clear_recorded_break(); }
+  void ignore_breaks() override { breaks_ignored_ = true; }
+
+ private:
+  static mode_t file_mode(uint8_t attribute) {
+    return (attribute & kAttrReadOnly) != 0 ? kReadOnlyFileMode : kFileMode;
+  }
+
+  // A stale work file is reused only when it is a regular file of ours with
+  // no other name; a symbolic link of that name is never followed.
+  static std::unique_ptr<File> reuse_work_file(int dir, const std::string& host_name) {
+    const int fd = ::openat(dir, host_name.c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || status.st_nlink != 1 ||
+        ::fchmod(fd, kWorkFileMode) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return emptied(regular_file(fd));
+  }
+
+  // Walks a "\" separated path from the drive's current directory. With
+  // `stop_at_link`, yields the first component that is a symbolic link (its
+  // directory and host name); without, the last component.
+  std::optional<std::pair<int, std::string>> walk_to_entry(int drive, const std::string& dos_path,
+                                                           bool stop_at_link) {
+    const Drive* d = drives_.find(drive);
+    if (d == nullptr || dos_path.empty()) return std::nullopt;
+    int fd = ::openat(d->fd(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 0;
+    while (fd >= 0) {
+      const size_t end = dos_path.find('\\', start);
+      const std::string part = dos_path.substr(start, end - start);
+      const std::optional<std::string> name = find_component(fd, part);
+      const std::optional<EntryInfo> info = name ? inspect(fd, *name) : std::nullopt;
+      if (!info) break;
+      const bool last = end == std::string::npos || end + 1 == dos_path.size();
+      if ((stop_at_link && info->is_link) || (!stop_at_link && last)) {
+        return std::make_pair(fd, *name);
+      }
+      if (last) break;
+      const int next = ::openat(fd, name->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+      ::close(fd);
+      fd = next;
+      start = end + 1;
+    }
+    if (fd >= 0) ::close(fd);
+    return std::nullopt;
+  }
+
+  Drives drives_;
+  Console console_;
+  bool breaks_ignored_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_posix_host() { return std::make_unique<PosixHost>(); }
+
+}  // namespace zop::host
