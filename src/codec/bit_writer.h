@@ -35,7 +35,7 @@ class BitWriter {
   void put_sequence(const BitSequence& bits, size_t first, size_t count);
   void put_sequence(const BitSequence& bits) { put_sequence(bits, 0, bits.size()); }
 
-  // Bits written since construction.
+  // Bits written since construction (finish() rounds it up to whole bytes).
   uint64_t bit_position() const { return flushed_bytes_ * 8 + pending_.size(); }
   // Writes the complete bytes; the partial byte stays.
   void flush();

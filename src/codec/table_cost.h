@@ -26,6 +26,14 @@ inline constexpr uint8_t kUnusableTableFlags = 2;  // its form value is 3
 // Counts of delta values 0..21 over the processed symbols.
 using DeltaHistogram = std::array<uint16_t, kLengthModulus>;
 
+// Form B's truncated binary code for m values: k bits for the first
+// `long_codes` values in ascending order, k - 1 bits for the others.
+struct TruncatedBinary {
+  int k;
+  int long_codes;  // Lg = 2m - 2^k
+};
+TruncatedBinary truncated_binary(int m);
+
 struct TableCost {
   uint16_t cost = 0;  // bits, without the four header bits
   uint8_t flags = 0;  // kTableFormB, kTableDefaultOrEscape (never P or rotation)

@@ -1,0 +1,181 @@
+// Table evaluation: code lengths, rotation, the cheapest delta form of both
+// bases, and the total cost of the piece.
+//
+// Costs of one histogram (header bits excluded), tried in this order:
+//   form B alone           22 when fewer than two delta values are used;
+//   form A, default 0      count width + advances + K' x (1 + index width);
+//   form A, default V      the same + 5, V the most frequent value, taken only
+//                          when strictly cheaper;
+//   form B                 22 + the truncated binary codes, taken on a tie;
+//   form B with escape     22 + escape index + one flag per symbol + the codes
+//                          of the other values, taken on a tie.
+#include "codec/table_cost.h"
+
+#include <algorithm>
+
+#include "codec/bit_writer.h"
+#include "codec/huffman.h"
+
+namespace zop::codec {
+namespace {
+
+constexpr uint16_t kImpossible = 0xFFFF;
+constexpr int kFormBSetBits = kFormBValueSetBits;
+// Two piece-type bits and the four header bits.
+constexpr uint32_t kPieceOverheadBits = 6;
+// Charged per used symbol for its share of the tree section.
+constexpr uint32_t kUsedSymbolCharge = 4;
+
+int visiting_start(bool against_previous) {
+  return against_previous ? kFormAStartWithPrevious : 0;
+}
+
+int ceil_log2(int m) {
+  int bits = 0;
+  while ((1 << bits) < m) ++bits;
+  return bits;
+}
+
+// Form A with default `v`: the list's advances plus its entries.
+uint16_t form_a_cost(const AlphabetParams& alphabet, const DeltaHistogram& histogram, int total,
+                     bool against_previous, int v, bool with_default) {
+  int listed = total - histogram[v];
+  if (listed >= (1 << alphabet.count_width)) return kImpossible;  // K' would not fit
+  int visited = 0;
+  int covered = 0;
+  for (int i = 0; i < kLengthModulus && covered < listed; ++i) {
+    int value = (visiting_start(against_previous) + i) % kLengthModulus;
+    if (value == v) continue;
+    ++visited;
+    covered += histogram[value];
+  }
+  int cost = alphabet.count_width + (with_default ? kFormADefaultWidth : 0) + visited - 1 +
+             listed * (1 + alphabet.index_width);
+  return static_cast<uint16_t>(cost);
+}
+
+// Bits of the truncated binary codes of the used values other than `skip`
+// (-1 for none), one code per symbol.
+int form_b_code_bits(const DeltaHistogram& histogram, int values, int skip) {
+  TruncatedBinary code = truncated_binary(values);
+  int bits = 0;
+  int rank = 0;
+  for (int value = 0; value < kLengthModulus; ++value) {
+    if (histogram[value] == 0 || value == skip) continue;
+    bits += histogram[value] * (rank < code.long_codes ? code.k : code.k - 1);
+    ++rank;
+  }
+  return bits;
+}
+
+}  // namespace
+
+TruncatedBinary truncated_binary(int m) {
+  int k = std::max(1, ceil_log2(m));
+  return {k, 2 * m - (1 << k)};
+}
+
+TableCost table_cost(const AlphabetParams& alphabet, const DeltaHistogram& histogram,
+                     bool against_previous) {
+  int total = 0;
+  for (uint16_t count : histogram) total += count;
+
+  int used = 0;
+  int most_frequent = visiting_start(against_previous);
+  int most_count = 0;
+  for (int i = 0; i < kLengthModulus; ++i) {
+    int value = (visiting_start(against_previous) + i) % kLengthModulus;
+    if (histogram[value] == 0) continue;
+    ++used;
+    if (histogram[value] > most_count) {
+      most_count = histogram[value];
+      most_frequent = value;
+    }
+  }
+  if (used < 2) return {kFormBSetBits, kTableFormB, 0};
+
+  TableCost best{form_a_cost(alphabet, histogram, total, against_previous, 0, false), 0, 0};
+  uint16_t with_default =
+      form_a_cost(alphabet, histogram, total, against_previous, most_frequent, true);
+  if (with_default < best.cost) {
+    best = {with_default, kTableDefaultOrEscape, static_cast<uint8_t>(most_frequent)};
+  }
+
+  uint16_t form_b = static_cast<uint16_t>(kFormBSetBits + form_b_code_bits(histogram, used, -1));
+  if (form_b <= best.cost) best = {form_b, kTableFormB, 0};
+
+  int escape = 0;
+  for (int value = 0; value < kLengthModulus; ++value) {
+    if (histogram[value] > histogram[escape]) escape = value;
+  }
+  int escaped = kFormBSetBits + std::max(1, ceil_log2(used)) + histogram[escape] +
+                form_b_code_bits(histogram, used - 1, escape) + (total - histogram[escape]);
+  if (escaped <= best.cost) {
+    best = {static_cast<uint16_t>(escaped), kTableFormB | kTableDefaultOrEscape,
+            static_cast<uint8_t>(escape)};
+  }
+  return best;
+}
+
+TablePiece evaluate_table_piece(const AlphabetParams& alphabet, std::span<const uint16_t> counts,
+                                std::span<const uint8_t> previous, uint32_t remaining) {
+  const int n = alphabet.size;
+  TablePiece piece;
+  int used = 0;
+  for (int symbol = 0; symbol < n; ++symbol) used += counts[symbol] != 0;
+  if (used < 2) return piece;
+
+  piece.coded_bits =
+      build_code_lengths(counts.first(n), std::span<uint8_t>(piece.lengths.data(), n));
+
+  // Longest circular run of absent symbols; of equally long runs the one
+  // starting later counts.
+  int run_start = 0;
+  int run_length = 0;
+  int last_used = 0;
+  for (int symbol = 0; symbol < n; ++symbol) {
+    if (piece.lengths[symbol] != 0) {
+      last_used = symbol;
+      continue;
+    }
+    if (piece.lengths[(symbol + n - 1) % n] == 0) continue;  // not the start of a run
+    int length = 0;
+    while (piece.lengths[(symbol + length) % n] == 0) ++length;
+    if (length >= run_length) {
+      run_start = symbol;
+      run_length = length;
+    }
+  }
+  bool rotated = n - run_length + alphabet.index_width < last_used + 1;
+  if (rotated) {
+    piece.start = static_cast<uint16_t>((run_start + run_length) % n);
+    piece.processed = static_cast<uint16_t>(n - run_length);
+  } else {
+    piece.processed = static_cast<uint16_t>(last_used + 1);
+  }
+
+  DeltaHistogram new_lengths{};
+  DeltaHistogram deltas{};
+  for (int i = 0; i < piece.processed; ++i) {
+    int symbol = (piece.start + i) % n;
+    int length = piece.lengths[symbol];
+    ++new_lengths[length];
+    ++deltas[(length + kLengthModulus - previous[symbol] % kLengthModulus) % kLengthModulus];
+  }
+  TableCost chosen = table_cost(alphabet, new_lengths, false);
+  TableCost against_previous = table_cost(alphabet, deltas, true);
+  if (against_previous.cost < chosen.cost) {
+    chosen = against_previous;
+    chosen.flags |= kTableAgainstPrevious;
+  }
+  if (rotated) chosen.flags |= kTableRotation;
+  piece.flags = chosen.flags;
+  piece.special_value = chosen.special_value;
+  piece.cost = chosen.cost + kPieceOverheadBits +
+               static_cast<uint32_t>(bounded_number_width(remaining)) +
+               (rotated ? alphabet.index_width : 0) +
+               kUsedSymbolCharge * static_cast<uint32_t>(used) + piece.coded_bits;
+  return piece;
+}
+
+}  // namespace zop::codec

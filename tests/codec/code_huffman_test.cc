@@ -1,0 +1,94 @@
+#include "codec/huffman.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace zop::codec {
+namespace {
+
+struct LengthsCase {
+  const char* name;
+  std::vector<uint16_t> counts;
+  std::vector<uint8_t> lengths;
+  uint32_t bits;
+};
+
+class HuffmanLengthsTest : public ::testing::TestWithParam<LengthsCase> {};
+
+TEST_P(HuffmanLengthsTest, BuildsTheLengthsOfTheTieOrder) {
+  const LengthsCase& c = GetParam();
+  std::vector<uint8_t> lengths(c.counts.size(), 99);
+  EXPECT_EQ(build_code_lengths(c.counts, lengths), c.bits);
+  EXPECT_EQ(lengths, c.lengths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HuffmanLengthsTest,
+    ::testing::Values(
+        // Equal counts: the larger index is merged first and gets the longer code.
+        LengthsCase{"equal_counts_larger_index_longer", {1, 1, 1}, {1, 2, 2}, 5},
+        LengthsCase{"equal_counts_again", {0, 3, 3, 3, 0}, {0, 1, 2, 2, 0}, 15},
+        // The merged weight 2 goes after the symbols of count 2; inserted
+        // before them it would give lengths 1, 2, 3, 3.
+        LengthsCase{"merged_after_equal_weights", {2, 2, 1, 1}, {2, 2, 2, 2}, 12},
+        LengthsCase{"powers_of_two", {16, 8, 4, 2, 1, 1}, {1, 2, 3, 4, 5, 5}, 62},
+        // A single used symbol cannot make a table: length 0.
+        LengthsCase{"single_symbol", {0, 7, 0}, {0, 0, 0}, 0},
+        LengthsCase{"nothing_used", {0, 0}, {0, 0}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<uint16_t> fibonacci_counts(int symbols) {
+  std::vector<uint16_t> counts{1, 1};
+  while (static_cast<int>(counts.size()) < symbols) {
+    counts.push_back(static_cast<uint16_t>(counts[counts.size() - 1] + counts[counts.size() - 2]));
+  }
+  return counts;
+}
+
+uint64_t kraft_sum(const std::vector<uint8_t>& lengths) {
+  uint64_t sum = 0;
+  for (uint8_t length : lengths) {
+    if (length != 0) sum += uint64_t{1} << (32 - length);
+  }
+  return sum;
+}
+
+uint32_t coded_bits(const std::vector<uint16_t>& counts, const std::vector<uint8_t>& lengths) {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < counts.size(); ++i) bits += uint32_t{counts[i]} * lengths[i];
+  return bits;
+}
+
+TEST(HuffmanTest, FibonacciCountsThatFitKeepTheirChainOfLengths) {
+  // 22 Fibonacci counts give the chain 1, 2, ..., 21, 21: exactly the limit.
+  std::vector<uint16_t> counts = fibonacci_counts(22);
+  std::vector<uint8_t> lengths(counts.size());
+  uint32_t bits = build_code_lengths(counts, lengths);
+  for (int i = 2; i < 22; ++i) EXPECT_EQ(lengths[i], 22 - i) << i;
+  EXPECT_EQ(lengths[0], 21);
+  EXPECT_EQ(lengths[1], 21);
+  EXPECT_EQ(bits, coded_bits(counts, lengths));
+}
+
+TEST(HuffmanTest, FibonacciCountsBeyondTheLimitStayAtOrBelow21AndComplete) {
+  for (int symbols : {23, 24}) {
+    std::vector<uint16_t> counts = fibonacci_counts(symbols);
+    // Spread over a byte alphabet with unused symbols between them.
+    std::vector<uint16_t> spread(256, 0);
+    for (int i = 0; i < symbols; ++i) spread[i * 10] = counts[i];
+    std::vector<uint8_t> lengths(256);
+    uint32_t bits = build_code_lengths(spread, lengths);
+    int longest = 0;
+    for (uint8_t length : lengths) longest = std::max<int>(longest, length);
+    EXPECT_EQ(longest, 21) << symbols;
+    EXPECT_EQ(kraft_sum(lengths), uint64_t{1} << 32) << symbols;
+    EXPECT_EQ(bits, coded_bits(spread, lengths)) << symbols;
+    // A heavier symbol never gets a longer code.
+    for (int i = 1; i < symbols; ++i) EXPECT_LE(lengths[i * 10], lengths[(i - 1) * 10]);
+  }
+}
+
+}  // namespace
+}  // namespace zop::codec
