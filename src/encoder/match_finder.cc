@@ -1,0 +1,494 @@
+#include "encoder/match_finder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "encoder/byte_compare.h"
+#include "encoder/match_cost.h"
+
+namespace zop::encoder {
+
+namespace {
+// A search sets up this many positions after it to be searched too.
+constexpr uint32_t kSearchFreeSpan = 7;
+// A previous length of at least this starts the deep search's minimum at
+// previous length - 3.
+constexpr uint32_t kCarriedMinimumLength = 6;
+constexpr uint32_t kCarriedMinimumSlack = 3;
+constexpr uint32_t kFullSearchBudget = 65535;
+// Kept-out rule: length >= word_size and distance <= this + length / 2.
+constexpr uint32_t kKeptOutDistanceBase = 32768;
+constexpr uint32_t kMinMatch = 3;
+// How many bytes are written ahead of the window position.
+constexpr uint32_t kWriteAhead = 3;
+}  // namespace
+
+MatchFinder::MatchFinder(codec::ByteSource& source, const EngineSettings& settings,
+                         codec::ByteSink* source_tap)
+    : source_(source),
+      source_tap_(source_tap),
+      distance_base_(settings.distance_cost_base()),
+      word_size_(settings.format.word_size),
+      dictionary_size_(settings.dictionary_size),
+      length_map_limit_(settings.engine_h5),
+      input_(kInputBufferSize),
+      window_(kWindowSize),
+      pair_head_(kWindowSize),
+      pair_link_(kWindowSize),
+      triple_link_(kWindowSize) {}
+
+uint32_t MatchFinder::read_into(uint8_t* buffer, uint32_t count) {
+  uint32_t got = static_cast<uint32_t>(source_.read(buffer, count));
+  if (got > count) got = count;
+  if (got != 0 && source_tap_ != nullptr) source_tap_->write(buffer, got);
+  return got;
+}
+
+void MatchFinder::prepare(std::span<const uint8_t> dictionary) {
+  std::fill(pair_head_.begin(), pair_head_.end(), 0);
+  std::fill(window_.begin(), window_.end(), 0);
+  records_ = RecordTable{};
+  clear_ring();
+  newest_ = 0;
+  previous_length_ = 0;
+  previous_distance_ = 0;
+  run_count_ = 0;
+  search_free_limit_ = 0;
+  saved_search_free_limit_ = 0;
+  full_search_ = false;
+  committed_end_ = 0;
+  kept_out_counter_ = 0;
+  w_ = 0;
+  oldest_ = 0;
+  base_ = 0;
+
+  input_end_ = read_into(input_.data(), kFirstReadSize);
+  source_open_ = input_end_ == kFirstReadSize;
+  for (uint32_t k = 0; k <= kWriteAhead && k < input_end_; ++k) window_[k] = input_[k];
+
+  const uint32_t m = static_cast<uint32_t>(std::min<size_t>(dictionary.size(), 65532));
+  if (m == 0) return;
+  const uint16_t first = static_cast<uint16_t>(kWindowSize - m);
+  std::copy_n(dictionary.data(), m, window_.data() + first);
+  for (uint32_t k = 0; k < m; ++k) {
+    const uint16_t q = static_cast<uint16_t>(first + k);
+    const uint8_t bytes[3] = {win(q), win(q + 1u), win(q + 2u)};
+    if (bytes[0] != bytes[1]) insert(q, bytes, kMaxDistance);
+  }
+  oldest_ = first;
+}
+
+void MatchFinder::slide() {
+  std::memmove(input_.data(), input_.data() + kInputHalf, input_end_ - kInputHalf);
+  input_end_ -= kInputHalf;
+  base_ += kInputHalf;
+  if (source_open_) {
+    uint32_t got = read_into(input_.data() + input_end_, kInputHalf);
+    input_end_ += got;
+    source_open_ = got == kInputHalf;
+  }
+  auto move_down = [](uint32_t& position) {
+    position = position > kInputHalf ? position - kInputHalf : 0;
+  };
+  move_down(search_free_limit_);
+  move_down(saved_search_free_limit_);
+  move_down(committed_end_);
+}
+
+void MatchFinder::set_committed_end(uint64_t position) {
+  committed_end_ =
+      position > base_ ? static_cast<uint32_t>(std::min<uint64_t>(position - base_, UINT32_MAX))
+                       : 0;
+}
+
+void MatchFinder::examine_chunk(uint64_t chunk_start) {
+  if (chunk_start < base_) return;
+  const uint32_t start = static_cast<uint32_t>(chunk_start - base_);
+  const uint32_t end = std::min(start + kChunkSize, input_end_);
+  for (uint32_t p = start; p < end; ++p) examine(p, start);
+}
+
+void MatchFinder::clear_ring() {
+  for (Candidate& candidate : ring_) candidate.length = 0;
+}
+
+void MatchFinder::push(uint32_t length, uint32_t distance) {
+  newest_ = (newest_ - 1) & (kRingSize - 1);
+  ring_[newest_] = {length, distance};
+}
+
+// Enters window position q (whose first three bytes are `bytes`) at the head
+// of its pair chain and finds its triple link: the first position down the
+// chain whose third byte agrees, no further back than `distance_limit`.
+MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t distance_limit) {
+  const uint16_t pair = pair_of(bytes[0], bytes[1]);
+  uint16_t c = pair_head_[pair];
+  pair_head_[pair] = q;
+  pair_link_[q] = c;
+  uint16_t from = q;
+  uint32_t distance = 0;
+  for (;;) {
+    if (c == 0 && (from == 0 || win(0) != bytes[0] || win(1) != bytes[1])) break;
+    const uint16_t step = static_cast<uint16_t>(from - c);
+    if (step == 0) break;
+    distance += step;
+    if (distance > distance_limit) break;
+    if (win(c + 2u) == bytes[2]) {
+      triple_link_[q] = c;
+      return {true, c, distance};
+    }
+    from = c;
+    c = pair_link_[c];
+  }
+  triple_link_[q] = 0;
+  return {false, 0, 0};
+}
+
+// Removes q from the head of its pair chain (q is the newest entry there).
+void MatchFinder::take_back(uint16_t q) {
+  if (static_cast<uint16_t>(w_ - q) > window_size()) return;
+  if (win(q) == win(q + 1u)) return;
+  const uint16_t pair = pair_of(win(q), win(q + 1u));
+  if (pair_head_[pair] == q) pair_head_[pair] = pair_link_[q];
+}
+
+// At the first position after a kept-out match, whose bytes never entered the
+// window: the window position is back at the match's start, and the entries
+// that saw the match's bytes written ahead are redone with the new bytes.
+void MatchFinder::leave_kept_out(uint32_t p) {
+  take_back(w_);
+  take_back(static_cast<uint16_t>(w_ - 1));
+  take_back(static_cast<uint16_t>(w_ - 2));
+  for (uint32_t k = 0; k < kWriteAhead && p + k < input_end_; ++k) window_[(w_ + k) & 0xFFFF] = input_[p + k];
+  for (uint16_t back : {2, 1}) {
+    const uint16_t q = static_cast<uint16_t>(w_ - back);
+    if (back > window_size()) continue;
+    const uint8_t bytes[3] = {win(q), win(q + 1u), win(q + 2u)};
+    if (bytes[0] != bytes[1]) insert(q, bytes, window_size());
+  }
+  previous_length_ = 0;
+  run_count_ = 0;
+}
+
+void MatchFinder::examine(uint32_t p, uint32_t chunk_start) {
+  PositionRecord& record = records_[(base_ + p) & kRecordMask];
+  const bool marked = record.search_mark;
+  record = PositionRecord{};
+
+  if (kept_out_counter_ != 0) {
+    w_ = kept_out_start_;
+    if (--kept_out_counter_ != 0) return;
+    leave_kept_out(p);
+  }
+  if (p + kWriteAhead + 1 > input_end_) {
+    ++w_;
+    return;
+  }
+  if (static_cast<uint16_t>(w_ + kWriteAhead) == oldest_) {
+    const uint16_t pair = pair_of(win(oldest_), win(oldest_ + 1u));
+    if (pair_head_[pair] == oldest_) pair_head_[pair] = 0;
+    ++oldest_;
+  }
+  window_[static_cast<uint16_t>(w_ + kWriteAhead)] = input_[p + kWriteAhead];
+
+  bool choose;
+  if (input_[p] == input_[p + 1]) {
+    choose = run_search(p, marked, chunk_start);
+  } else {
+    const Link first = insert(w_, &input_[p], window_size());
+    choose = first.found;
+    if (choose && decide_search(p, marked)) {
+      clear_ring();
+      deep_search(p, 0, first.position, first.distance, &input_[p], chunk_start);
+    }
+  }
+  if (choose) choose_and_record(p, record);
+  ++w_;
+}
+
+bool MatchFinder::decide_search(uint32_t p, bool marked) {
+  const uint32_t previous = previous_length_;
+  if (previous <= kMinMatch) {
+    search_free_limit_ = p + kSearchFreeSpan;
+    return true;
+  }
+  if (previous >= word_size_ && kKeptOutDistanceBase + previous / 2 < previous_distance_ &&
+      p >= committed_end_) {
+    full_search_ = true;
+  }
+  if (p < search_free_limit_) return true;
+  if (marked || full_search_) {
+    search_free_limit_ = p + kSearchFreeSpan;
+    return true;
+  }
+  return false;
+}
+
+uint32_t MatchFinder::compare(uint32_t p, uint16_t start, uint32_t distance,
+                              uint32_t offset) const {
+  const uint32_t limit = input_end_ - p;
+  const uint8_t* here = input_.data() + p;
+  uint32_t k = offset;
+  const uint32_t window_part = std::min(distance, limit);
+  while (k < window_part) {
+    const uint16_t at = static_cast<uint16_t>(start + k);
+    const uint32_t span = std::min<uint32_t>(window_part - k, kWindowSize - at);
+    const uint32_t same = common_prefix(here + k, window_.data() + at, span);
+    k += same;
+    if (same < span) return k;
+  }
+  if (k < limit) k += common_prefix(here + k, here + k - distance, limit - k);
+  return k;
+}
+
+bool MatchFinder::preceded_by_run(uint16_t q, uint8_t b, uint32_t count) const {
+  for (uint32_t k = 1; k <= count; ++k) {
+    if (win(q - k) != b) return false;
+  }
+  return true;
+}
+
+// The deep search over the triple chain from `first`, a chain position at
+// `first_distance`. The candidate compared starts `prefix` bytes before the
+// chain position (the run search follows the chain from a run's last byte),
+// and every further candidate must then be preceded by `prefix` run bytes.
+void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first,
+                              uint32_t first_distance, const uint8_t* sought,
+                              uint32_t chunk_start) {
+  uint32_t budget = full_search_ ? kFullSearchBudget : dictionary_size_;
+  full_search_ = false;
+  const uint32_t limit = window_size();
+  const uint32_t remaining = input_end_ - p;
+  const uint8_t* here = input_.data() + p;
+
+  uint16_t q = first;
+  uint32_t distance = first_distance;
+  uint32_t m;
+  // Returns true when the candidate agrees up to the end of the data.
+  auto full_comparison = [&](uint16_t start) {
+    const uint32_t length = compare(p, start, distance, 4);
+    if (length > m) {
+      push(length, distance);
+      m = length;
+    }
+    return length == remaining;
+  };
+
+  bool examine_first = false;
+  const uint16_t first_start = static_cast<uint16_t>(q - prefix);
+  if (previous_length_ >= kCarriedMinimumLength) {
+    m = previous_length_ - kCarriedMinimumSlack;
+    examine_first = true;
+  } else if (candidate_byte(p, first_start, distance, 3) == here[3]) {
+    m = 0;
+    if (full_comparison(first_start)) return;
+  } else {
+    push(kMinMatch, distance);
+    m = kMinMatch;
+  }
+
+  for (;;) {
+    if (examine_first) {
+      examine_first = false;
+    } else {
+      if (budget == 0) break;
+      --budget;
+      const uint16_t next = triple_link_[q];
+      if (next == 0 &&
+          (q == 0 || win(0) != sought[0] || win(1) != sought[1] || win(2) != sought[2])) {
+        break;
+      }
+      const uint16_t step = static_cast<uint16_t>(q - next);
+      if (step == 0) break;
+      distance += step;
+      if (distance > limit) break;
+      q = next;
+      if (prefix != 0 && !preceded_by_run(q, sought[0], prefix)) continue;
+    }
+    if (m >= remaining) continue;
+    const uint16_t start = static_cast<uint16_t>(q - prefix);
+    if (candidate_byte(p, start, distance, 3) != here[3] ||
+        candidate_byte(p, start, distance, m) != here[m] ||
+        candidate_byte(p, start, distance, m - 1) != here[m - 1]) {
+      continue;
+    }
+    if (full_comparison(start)) return;
+  }
+  const uint32_t mark = p + m;
+  if (mark < chunk_start + kRecordCount) records_[(base_ + mark) & kRecordMask].search_mark = true;
+}
+
+// Scans the window backward from w - 2 for runs of b, each longer than the
+// best so far, placing every candidate so that its end lines up with the end
+// of the current run of `run_length` bytes.
+void MatchFinder::scan_window_for_runs(uint8_t b, uint32_t run_length) {
+  uint32_t remaining = window_size() - 1u;
+  uint16_t position = static_cast<uint16_t>(w_ - 2);
+  uint32_t best = 2;
+  while (remaining != 0) {
+    if (win(position) != b) {
+      --position;
+      --remaining;
+      continue;
+    }
+    const uint16_t last = position;
+    uint32_t length = 0;
+    while (remaining != 0 && win(position) == b) {
+      ++length;
+      --position;
+      --remaining;
+    }
+    if (length > best) {
+      const uint32_t taken = std::min(length, run_length);
+      push(taken, static_cast<uint16_t>(w_ - last) + taken - 1);
+      best = length;
+      if (length >= run_length) return;
+    }
+  }
+}
+
+// Looks for the run followed by its next byte: chain positions of the pair
+// (run byte, next byte) that end a run at least as long as the current one.
+void MatchFinder::follow_run(uint32_t p, uint32_t run_length, uint32_t chunk_start) {
+  const uint8_t b = input_[p];
+  const uint8_t x = input_[p + run_length];
+  const uint32_t following = input_end_ - (p + run_length);
+  const uint32_t limit = window_size();
+  uint16_t q = pair_head_[pair_of(b, x)];
+  uint16_t from = 0;
+  bool first_step = true;
+  bool have_first = false;
+  uint32_t distance = 0;
+  for (;;) {
+    if (q == 0 && ((!first_step && from == 0) || win(0) != b || win(1) != x)) return;
+    if (first_step) {
+      distance = static_cast<uint16_t>(w_ - q) + run_length - 1;
+      first_step = false;
+    } else {
+      const uint16_t step = static_cast<uint16_t>(from - q);
+      if (step == 0) return;
+      distance += step;
+    }
+    if (distance > limit) return;
+    if (preceded_by_run(q, b, run_length - 1)) {
+      if (!have_first) {
+        push(run_length + 1, distance);
+        have_first = true;
+        if (following == 1) return;
+      }
+      if (win(q + 2u) == input_[p + run_length + 1]) {
+        if (following == 2) {
+          push(run_length + 2, distance);
+          return;
+        }
+        const uint8_t sought[3] = {b, x, input_[p + run_length + 1]};
+        deep_search(p, run_length - 1, q, distance, sought, chunk_start);
+        return;
+      }
+    }
+    from = q;
+    q = pair_link_[q];
+  }
+}
+
+// Returns whether the position goes on to the choice.
+bool MatchFinder::run_search(uint32_t p, bool marked, uint32_t chunk_start) {
+  const uint8_t b = input_[p];
+  if (run_count_ >= 2) {
+    --run_count_;
+  } else {
+    uint32_t k = p + 1;
+    while (k < input_end_ && input_[k] == b) ++k;
+    run_count_ = k - (p + 1);
+  }
+  const uint32_t run_length = run_count_ + 1;
+  saved_search_free_limit_ = search_free_limit_;
+  if (!decide_search(p, marked)) return true;
+
+  clear_ring();
+  newest_ = 0;
+  if (run_count_ >= 2 && window_size() != 0) {
+    if (win(w_ - 1u) == b) {
+      push(run_length, 1);
+    } else {
+      scan_window_for_runs(b, run_length);
+    }
+  }
+  if (p + run_length < input_end_) follow_run(p, run_length, chunk_start);
+  if (ring_[newest_].length == 0) {
+    previous_length_ = 0;
+    search_free_limit_ = saved_search_free_limit_;
+    return false;
+  }
+  return true;
+}
+
+void MatchFinder::choose_and_record(uint32_t p, PositionRecord& record) {
+  constexpr uint32_t kRingMask = kRingSize - 1;
+  if (ring_[newest_].length < previous_length_) {
+    push(std::min(previous_length_, input_end_ - p), previous_distance_);
+  }
+  const uint32_t newest_length = map_length(ring_[newest_].length, length_map_limit_);
+  if (newest_length < kMinMatch) {
+    previous_length_ = 0;
+    return;
+  }
+  --ring_[newest_].length;
+  uint32_t chosen = newest_;
+  uint32_t length = newest_length;
+  int32_t best = match_value(length, distance_cost(ring_[newest_].distance, distance_base_));
+  for (uint32_t k = 1; k < kRingSize; ++k) {
+    Candidate& entry = ring_[(newest_ + k) & kRingMask];
+    if (entry.length < kMinMatch) break;
+    const uint32_t entry_length = map_length(entry.length, length_map_limit_);
+    --entry.length;
+    if (entry_length + 2 < newest_length) continue;
+    const int32_t value =
+        match_value(entry_length, distance_cost(entry.distance, distance_base_));
+    if (value >= best) {
+      best = value;
+      chosen = (newest_ + k) & kRingMask;
+      length = entry_length;
+    }
+  }
+  const uint32_t distance = ring_[chosen].distance;
+  previous_length_ = length - 1;
+  previous_distance_ = distance;
+
+  bool kept_out = false;
+  bool no_match = false;
+  if (length >= word_size_ && distance <= kKeptOutDistanceBase + length / 2) {
+    if (p < committed_end_) {
+      no_match = true;
+    } else if (run_count_ < 3 || win(w_) == win(w_ - 1u) || run_count_ + 1 < length) {
+      kept_out = true;
+      kept_out_counter_ = length;
+      kept_out_start_ = w_;
+    } else {
+      no_match = true;
+    }
+  }
+
+  const uint8_t cost = distance_cost(distance, distance_base_);
+  const MatchCost match = match_cost(length, cost);
+  if (!no_match) {
+    record.cost_class = match.cost_class;
+    record.spare = match.spare;
+    record.kept_out = kept_out;
+  }
+  record.gain = static_cast<uint16_t>(length - match.cost_class);
+  record.distance_costs[0] = cost;
+  uint32_t current = chosen;
+  for (int k = 1; k <= kShorterVariants; ++k) {
+    const int32_t target = std::max<int32_t>(0, static_cast<int32_t>(length) - 1 - k);
+    const uint32_t next = (current + 1) & kRingMask;
+    const uint32_t next_length = ring_[next].length;
+    if (next != newest_ && next_length >= kMinMatch && next_length == static_cast<uint32_t>(target)) {
+      current = next;
+    }
+    record.distance_costs[k] = distance_cost(ring_[current].distance, distance_base_);
+  }
+}
+
+}  // namespace zop::encoder

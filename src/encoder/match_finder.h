@@ -1,0 +1,150 @@
+// The match finder: the first half of the tokenising pass.
+//
+// Algorithm. The source is read into a 64 KiB input buffer (up to 65,535
+// bytes at first, then 32 KiB more whenever the finder has passed the first
+// half, which slides down). Every input position p has a window position w in
+// a 64 KiB ring; the window holds the bytes before w and, written ahead, the
+// bytes at w .. w+3. Both advance together, except over a kept-out match
+// (a match of at least word_size bytes from no further back than 32,768 + half
+// its length), which never enters the window: the decoder leaves such matches
+// out of its window too, and distances count window positions.
+//
+// Three tables of 16-bit window positions link the window: the pair head (the
+// latest position starting with two given bytes), the pair link (the previous
+// position with the same two bytes) and the triple link (the nearest earlier
+// position with the same three bytes). Positions starting with two equal bytes
+// stay out of the pair chains; runs have their own search. 0 is both a
+// position and "none": a chain that yields 0 names position 0 only if that
+// position's bytes agree and the link was not read from position 0 itself.
+//
+// For each position the finder either searches (walking the triple chain,
+// within a budget of dictionary_size further candidates) or carries the
+// previous position's candidates on, shortened by one; it collects up to eight
+// candidates in a ring, newest longest, chooses the one saving most, and
+// leaves a position record: the choice's cost and gain and the distance costs
+// of the nearest candidates that cover each of the seven shorter lengths.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "codec/byte_io.h"
+#include "encoder/engine_settings.h"
+#include "encoder/position_record.h"
+
+namespace zop::encoder {
+
+inline constexpr uint32_t kInputBufferSize = 65536;
+inline constexpr uint32_t kFirstReadSize = 65535;
+inline constexpr uint32_t kInputHalf = 32768;
+inline constexpr uint32_t kWindowSize = 65536;
+inline constexpr uint32_t kMaxDistance = 65535;
+inline constexpr int kRingSize = 8;
+
+class MatchFinder {
+ public:
+  // `source_tap`, when given, receives every block read from `source`.
+  MatchFinder(codec::ByteSource& source, const EngineSettings& settings,
+              codec::ByteSink* source_tap);
+
+  // Clears the tables and the search state, reads the first buffer, places
+  // its first four bytes at window positions 0..3 and loads the preset
+  // dictionary (its first 65,532 bytes end just before window position 0).
+  void prepare(std::span<const uint8_t> dictionary);
+
+  // Examines the positions of the chunk that starts at input position
+  // `chunk_start` (a multiple of 1024) up to its end or the end of the data.
+  void examine_chunk(uint64_t chunk_start);
+
+  // Moves the second half of the input buffer to the first and reads the next
+  // 32 KiB behind it (while the source has not ended).
+  void slide();
+
+  // The input position where the last match taken by the parse ends, when it
+  // reached beyond the positions examined.
+  void set_committed_end(uint64_t position);
+
+  // Input position of the first byte of the input buffer.
+  uint64_t buffer_start() const { return base_; }
+  // Input position just after the last byte read so far; the end of the data
+  // once a chunk starts there.
+  uint64_t data_end() const { return base_ + input_end_; }
+  const RecordTable& records() const { return records_; }
+
+ private:
+  struct Candidate {
+    uint32_t length;
+    uint32_t distance;
+  };
+  // The first position down a pair chain whose third byte agrees.
+  struct Link {
+    bool found;
+    uint16_t position;
+    uint32_t distance;
+  };
+
+  uint32_t read_into(uint8_t* buffer, uint32_t count);
+  uint16_t window_size() const { return static_cast<uint16_t>(w_ - oldest_); }
+  uint8_t win(uint32_t position) const { return window_[static_cast<uint16_t>(position)]; }
+  static uint16_t pair_of(uint8_t b0, uint8_t b1) { return static_cast<uint16_t>(b0 | b1 << 8); }
+
+  void examine(uint32_t p, uint32_t chunk_start);
+  void leave_kept_out(uint32_t p);
+  void take_back(uint16_t q);
+  Link insert(uint16_t q, const uint8_t* bytes, uint32_t distance_limit);
+  bool decide_search(uint32_t p, bool marked);
+  void deep_search(uint32_t p, uint32_t prefix, uint16_t first, uint32_t first_distance,
+                   const uint8_t* sought, uint32_t chunk_start);
+  bool run_search(uint32_t p, bool marked, uint32_t chunk_start);
+  void scan_window_for_runs(uint8_t b, uint32_t run_length);
+  void follow_run(uint32_t p, uint32_t run_length, uint32_t chunk_start);
+  void choose_and_record(uint32_t p, PositionRecord& record);
+
+  uint8_t candidate_byte(uint32_t p, uint16_t start, uint32_t distance, uint32_t offset) const {
+    return offset < distance ? win(start + offset) : input_[p + offset - distance];
+  }
+  uint32_t compare(uint32_t p, uint16_t start, uint32_t distance, uint32_t offset) const;
+  bool preceded_by_run(uint16_t q, uint8_t b, uint32_t count) const;
+
+  void push(uint32_t length, uint32_t distance);
+  void clear_ring();
+
+  codec::ByteSource& source_;
+  codec::ByteSink* source_tap_;
+  uint8_t distance_base_;
+  uint32_t word_size_;
+  uint32_t dictionary_size_;
+  uint8_t length_map_limit_;
+
+  // Input buffer: input_[0] is input position base_; input_end_ bytes valid.
+  std::vector<uint8_t> input_;
+  uint32_t input_end_ = 0;
+  uint64_t base_ = 0;
+  bool source_open_ = true;  // the previous read filled its request
+
+  std::vector<uint8_t> window_;
+  uint16_t w_ = 0;
+  uint16_t oldest_ = 0;
+  std::vector<uint16_t> pair_head_;
+  std::vector<uint16_t> pair_link_;
+  std::vector<uint16_t> triple_link_;
+
+  RecordTable records_;
+  std::array<Candidate, kRingSize> ring_{};
+  uint32_t newest_ = 0;
+
+  // Search state; input positions are relative to the input buffer.
+  uint32_t previous_length_ = 0;  // chosen length minus one
+  uint32_t previous_distance_ = 0;
+  uint32_t run_count_ = 0;
+  uint32_t search_free_limit_ = 0;
+  uint32_t saved_search_free_limit_ = 0;
+  bool full_search_ = false;
+  uint32_t committed_end_ = 0;
+  uint32_t kept_out_counter_ = 0;
+  uint16_t kept_out_start_ = 0;
+};
+
+}  // namespace zop::encoder
