@@ -16,6 +16,7 @@
 #include "host/dos_time.h"
 #include "host/drives.h"
 #include "host/host.h"
+#include "host/listed_search.h"
 #include "host/posix_file.h"
 #include "host/signals.h"
 
@@ -63,22 +64,6 @@ bool fcb_less(const FcbName& a, const FcbName& b) {
     return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   });
 }
-
-class ListedSearch : public Search {
- public:
-  ListedSearch(std::vector<DirEntry> entries, std::vector<std::string> passed_over)
-      : entries_(std::move(entries)), passed_over_(std::move(passed_over)) {}
-  std::optional<DirEntry> next() override {
-    if (at_ == entries_.size()) return std::nullopt;
-    return entries_[at_++];
-  }
-  std::vector<std::string> passed_over() const override { return passed_over_; }
-
- private:
-  std::vector<DirEntry> entries_;
-  std::vector<std::string> passed_over_;
-  size_t at_ = 0;
-};
 
 class PosixHost : public Host {
  public:

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "host/dos_time.h"
 #include "host/temp_tree.h"
@@ -317,6 +318,21 @@ TEST_F(PosixHostTest, TransfersAtExplicitPositions) {
   EXPECT_EQ(file->size(), 5u);
   EXPECT_TRUE(file->close());
   EXPECT_EQ(read_file("data"), std::string("\0\0\0\0t", 5));
+}
+
+TEST_F(PosixHostTest, BreaksAreRecordedUntilTheyAreIgnored) {
+  EXPECT_FALSE(host_->break_pending());
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    ::raise(signal_number);
+    EXPECT_TRUE(host_->break_pending()) << signal_number;
+    host_->clear_break();
+    EXPECT_FALSE(host_->break_pending());
+  }
+  ::raise(SIGPIPE);  // ignored: the process goes on
+  ::raise(SIGINT);
+  host_->ignore_breaks();
+  EXPECT_FALSE(host_->break_pending());
+  host_->clear_break();
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+#include "support/faulty_host.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "host/dos_names.h"
+
+namespace zop::fixtures {
+namespace {
+
+std::optional<std::string> key_of(const std::string& dos_name) {
+  const std::optional<host::FcbName> name = host::parse_dos_name(dos_name);
+  if (!name) return std::nullopt;
+  return std::string(name->begin(), name->end());
+}
+
+// Passes a search through, with the fake sizes put in.
+class FakeSizeSearch : public host::Search {
+ public:
+  FakeSizeSearch(std::unique_ptr<host::Search> inner, const std::map<std::string, uint64_t>& sizes)
+      : inner_(std::move(inner)), sizes_(sizes) {}
+  std::optional<host::DirEntry> next() override {
+    std::optional<host::DirEntry> entry = inner_->next();
+    if (entry) {
+      const auto found = sizes_.find(std::string(entry->name, sizeof entry->name));
+      if (found != sizes_.end()) entry->size = found->second;
+    }
+    return entry;
+  }
+  std::vector<std::string> passed_over() const override { return inner_->passed_over(); }
+
+ private:
+  std::unique_ptr<host::Search> inner_;
+  const std::map<std::string, uint64_t>& sizes_;
+};
+
+}  // namespace
+
+class FaultyHost::FaultyFile : public host::File {
+ public:
+  FaultyFile(std::unique_ptr<host::File> inner, FaultyHost& owner,
+             std::optional<uint64_t> fake_size)
+      : inner_(std::move(inner)), owner_(owner), fake_size_(fake_size) {}
+
+  size_t read_at(uint64_t position, uint8_t* buffer, size_t count) override {
+    if (owner_.next_fails(Operation::kRead)) {
+      return inner_->read_at(position, buffer, std::min(count, owner_.partial_transfer_));
+    }
+    size_t got = inner_->read_at(position, buffer, count);
+    if (fake_size_ && got < count && position + got < *fake_size_) {
+      // The part of a fake size beyond the real data reads as zeros.
+      const size_t zeros = std::min<uint64_t>(count - got, *fake_size_ - position - got);
+      std::fill_n(buffer + got, zeros, 0);
+      got += zeros;
+    }
+    return got;
+  }
+  size_t write_at(uint64_t position, const uint8_t* buffer, size_t count) override {
+    size_t allowed = count;
+    if (owner_.next_fails(Operation::kWrite)) allowed = std::min(count, owner_.partial_transfer_);
+    allowed = owner_.take_space(allowed);
+    return inner_->write_at(position, buffer, allowed);
+  }
+  std::optional<uint64_t> size() override {
+    if (fake_size_) return fake_size_;
+    return inner_->size();
+  }
+  bool set_size(uint64_t size) override {
+    if (owner_.next_fails(Operation::kSetSize)) return false;
+    return inner_->set_size(size);
+  }
+  bool sync() override { return inner_->sync(); }
+  void set_stamp(host::DosStamp stamp) override { inner_->set_stamp(stamp); }
+  bool close() override {
+    if (owner_.next_fails(Operation::kClose)) return false;
+    return inner_->close();
+  }
+
+ private:
+  std::unique_ptr<host::File> inner_;
+  FaultyHost& owner_;
+  std::optional<uint64_t> fake_size_;
+};
+
+void FaultyHost::fail(Operation operation, int nth, bool persistent) {
+  faults_[index(operation)] = {calls(operation) + std::max(nth, 1), persistent};
+}
+
+void FaultyHost::clear_faults() { faults_.fill({}); }
+
+void FaultyHost::fill_disk(uint64_t bytes) { space_left_ = bytes; }
+
+void FaultyHost::fake_size(const std::string& dos_name, uint64_t size) {
+  if (const std::optional<std::string> key = key_of(dos_name)) fake_sizes_[*key] = size;
+}
+
+bool FaultyHost::next_fails(Operation operation) {
+  const int call = ++calls_[index(operation)];
+  const Fault& fault = faults_[index(operation)];
+  const bool fails =
+      fault.at_call != 0 && (call == fault.at_call || (fault.persistent && call > fault.at_call));
+  if (fails) ++failures_;
+  return fails;
+}
+
+size_t FaultyHost::take_space(size_t count) {
+  if (!space_left_) return count;
+  const size_t taken = std::min<uint64_t>(count, *space_left_);
+  *space_left_ -= taken;
+  return taken;
+}
+
+std::optional<uint64_t> FaultyHost::fake_size_of(const std::string& dos_name) const {
+  const std::optional<std::string> key = key_of(dos_name);
+  if (!key) return std::nullopt;
+  const auto found = fake_sizes_.find(*key);
+  if (found == fake_sizes_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool FaultyHost::change_directory(int drive, const std::string& dos_path) {
+  return !next_fails(Operation::kChangeDirectory) && inner_.change_directory(drive, dos_path);
+}
+
+bool FaultyHost::make_directory(int drive, const std::string& dos_name) {
+  return !next_fails(Operation::kMakeDirectory) && inner_.make_directory(drive, dos_name);
+}
+
+std::unique_ptr<host::File> FaultyHost::open(int drive, const std::string& dos_name,
+                                             host::OpenMode mode) {
+  if (next_fails(Operation::kOpen)) return nullptr;
+  std::unique_ptr<host::File> file = inner_.open(drive, dos_name, mode);
+  if (!file) return nullptr;
+  return std::make_unique<FaultyFile>(std::move(file), *this, fake_size_of(dos_name));
+}
+
+std::unique_ptr<host::File> FaultyHost::create(int drive, const std::string& dos_name,
+                                               host::CreateMode mode, uint8_t attribute) {
+  if (next_fails(Operation::kCreate)) return nullptr;
+  std::unique_ptr<host::File> file = inner_.create(drive, dos_name, mode, attribute);
+  if (!file) return nullptr;
+  return std::make_unique<FaultyFile>(std::move(file), *this, std::nullopt);
+}
+
+bool FaultyHost::remove(int drive, const std::string& dos_name) {
+  return !next_fails(Operation::kRemove) && inner_.remove(drive, dos_name);
+}
+
+bool FaultyHost::rename(int drive, const std::string& from, const std::string& to) {
+  return !next_fails(Operation::kRename) && inner_.rename(drive, from, to);
+}
+
+std::optional<host::DirEntry> FaultyHost::find(int drive, const std::string& dos_name,
+                                               uint8_t attribute_mask) {
+  std::optional<host::DirEntry> entry = inner_.find(drive, dos_name, attribute_mask);
+  if (entry) {
+    if (const std::optional<uint64_t> size = fake_size_of(dos_name)) entry->size = *size;
+  }
+  return entry;
+}
+
+std::unique_ptr<host::Search> FaultyHost::find_first(int drive, const char pattern[11],
+                                                     uint8_t attribute_mask) {
+  std::unique_ptr<host::Search> search = inner_.find_first(drive, pattern, attribute_mask);
+  if (!search) return nullptr;
+  return std::make_unique<FakeSizeSearch>(std::move(search), fake_sizes_);
+}
+
+}  // namespace zop::fixtures
