@@ -1,0 +1,56 @@
+#include "catalogue/archive_selection.h"
+
+namespace zop::catalogue {
+
+WalkResult select_from_archive(ArchiveReader& reader,
+                               std::span<const FileSpecification> specifications,
+                               const ArchiveSelectionSettings& settings, SelectionList& list) {
+  for (;;) {
+    switch (reader.read_next_entry()) {
+      case ReadResult::end:
+        return WalkResult::done;
+      case ReadResult::truncated_header:
+        return WalkResult::truncated_header;
+      case ReadResult::entry:
+        break;
+    }
+    const EntryHeader& header = reader.header();
+    if (!attributes_admitted(header.flags, settings)) continue;
+    std::string_view entry_path = reader.entry_path();
+    for (const FileSpecification& specification : specifications) {
+      if (!specification_selects(specification, header.name, reader.entry_drive(), entry_path,
+                                 settings)) {
+        continue;
+      }
+      uint8_t drive = settings.full_path_mode ? reader.entry_drive() : specification.drive;
+      std::string_view path = entry_path.empty() ? std::string_view(specification.path) : entry_path;
+      if (list.add_line(drive, path, header.name, specification.kind) == AddResult::full) {
+        return WalkResult::done;
+      }
+    }
+  }
+}
+
+bool line_matches_entry(const ListedFile& line, const ArchiveReader& reader, bool full_path_mode) {
+  return line.name == reader.header().name && line.path == reader.entry_path() &&
+         drive_matches(line.drive, reader.entry_drive(), full_path_mode);
+}
+
+NextSelected next_selected_entry(ArchiveReader& reader, ListFileReader& list,
+                                 bool full_path_mode) {
+  if (!list.next_line()) return NextSelected::none;
+  ListedFile wanted = parse_list_line(list.line());
+  for (;;) {
+    switch (reader.read_next_entry()) {
+      case ReadResult::end:
+        return NextSelected::none;
+      case ReadResult::truncated_header:
+        return NextSelected::truncated_header;
+      case ReadResult::entry:
+        if (line_matches_entry(wanted, reader, full_path_mode)) return NextSelected::entry;
+        break;
+    }
+  }
+}
+
+}  // namespace zop::catalogue

@@ -1,0 +1,60 @@
+// The lines of the archive listing, as bytes for the console. Names and
+// paths come from the archive, so a control byte in them (below 0x20, or
+// 0x7F) is shown as "?".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "catalogue/archive_format.h"
+#include "catalogue/archive_reader.h"
+
+namespace zop::catalogue {
+
+inline constexpr std::string_view kListingTitles =
+    "  Name        Original  Compressed Ratio   Date     Time    CRC-32  PGV Attr";
+inline constexpr std::string_view kListingDashes =
+    "------------ ---------- ---------- ----- -------- -------- -------- --- ----";
+
+// CR LF, the column titles, CR LF, the dash line, CR LF.
+std::string listing_column_header();
+
+// The name as the Name column shows it: without trailing blanks, then a dot
+// and the extension when it is not blank, padded to 12.
+std::string name_column(const EntryName& name);
+
+// value / divisor as d.ddd, truncated; 0.000 whenever the value is 0. A
+// ratio of 10 or more, or a value over a divisor of 0, can only come from a
+// damaged entry and shows as "*.***".
+std::string ratio_text(uint32_t value, uint32_t divisor);
+
+// The entry's line with every column, and CR LF.
+std::string entry_line(const EntryHeader& header);
+
+// The drive ("C:", when not 0) and, unless names are printed without paths,
+// the path; then CR LF.
+std::string path_line(uint8_t drive, std::string_view path, bool names_without_paths);
+
+// Builds the listing entry by entry and keeps its totals.
+class ListingFormatter {
+ public:
+  explicit ListingFormatter(bool names_without_paths) : names_without_paths_(names_without_paths) {}
+
+  // For the reader's current entry: a path line when a prefix was read since
+  // the last one and the entry has flag 0x80 (this clears the reader's
+  // new-path signal), then the entry line.
+  std::string entry_lines(ArchiveReader& reader);
+  // The dash line and the totals line, each with CR LF.
+  std::string closing_lines() const;
+
+  uint32_t entry_count() const { return entry_count_; }
+
+ private:
+  bool names_without_paths_;
+  uint32_t entry_count_ = 0;
+  uint32_t original_total_ = 0;    // wraps around, as the column sums do
+  uint32_t compressed_total_ = 0;
+};
+
+}  // namespace zop::catalogue

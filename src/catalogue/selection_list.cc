@@ -1,0 +1,69 @@
+#include "catalogue/selection_list.h"
+
+#include <algorithm>
+
+namespace zop::catalogue {
+namespace {
+
+std::string_view without_trailing_blanks(const uint8_t* field, size_t width) {
+  while (width > 0 && field[width - 1] == kBlank) --width;
+  return {reinterpret_cast<const char*>(field), width};
+}
+
+}  // namespace
+
+std::string list_name(const EntryName& name) {
+  std::string text(without_trailing_blanks(name.data(), kNamePartSize));
+  text += static_cast<char>(kDot);
+  text += without_trailing_blanks(name.data() + kNamePartSize, kExtensionSize);
+  return text;
+}
+
+SelectionList::SelectionList(const SelectionListSettings& settings)
+    : settings_(settings), skip_left_(settings.skip_names), take_left_(settings.take_names) {}
+
+std::string SelectionList::build_line(uint8_t drive, std::string_view path,
+                                      const EntryName& name) const {
+  std::string line = drive != 0 ? drive_prefix(drive) : std::string();
+  line += path;
+  line += list_name(name);
+  bool modify = settings_.marks == MarkPattern::modify;
+  line += static_cast<char>(kMarkOff);
+  line += static_cast<char>(modify ? kMarkOn : kMarkOff);
+  line += static_cast<char>(kMarkOff);
+  line += static_cast<char>(modify ? kMarkOn : kMarkOff);
+  line += kLineEnd;
+  return line;
+}
+
+AddResult SelectionList::add_line(std::string_view line, SpecificationKind kind) {
+  auto outcome = [this] { return full() ? AddResult::full : AddResult::room; };
+  if (skip_left_ > 0) {
+    --skip_left_;
+    return outcome();
+  }
+  if (take_left_ == 0) return outcome();
+  --take_left_;
+
+  auto equal = std::find(lines_.begin(), lines_.end(), line);
+  if (kind == SpecificationKind::exclusion) {
+    if (equal != lines_.end()) {
+      occupied_ -= equal->size();
+      lines_.erase(equal);
+    }
+    return outcome();
+  }
+  if (equal != lines_.end() && !settings_.keep_doubled_names) return outcome();
+  lines_.emplace_back(line);
+  occupied_ += line.size();
+  return outcome();
+}
+
+std::string SelectionList::file_bytes() const {
+  std::string bytes;
+  bytes.reserve(occupied_);
+  for (const std::string& line : lines_) bytes += line;
+  return bytes;
+}
+
+}  // namespace zop::catalogue
