@@ -1,6 +1,11 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("ZOP\r\n", stdout);
-  return 0;
+#include "host/host.h"
+#include "startup/run_zop.h"
+
+int main(int argc, char** argv) {
+  std::unique_ptr<zop::host::Host> host = zop::host::make_posix_host();
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  return zop::startup::run_zop(*host, arguments);
 }

@@ -1,0 +1,23 @@
+// Handlers of the commands that are not built yet: each prints nothing and
+// returns, which ends the run normally. When a command family lands, its
+// engineer moves that family's handlers out of this file into their own.
+#include "commands/handlers.h"
+
+namespace zop::commands {
+
+void add_files(startup::Run&) {}
+void delete_files(startup::Run&) {}
+void extract_files(startup::Run&) {}
+void freshen_files(startup::Run&) {}
+void garble_files(startup::Run&) {}
+void list_files(startup::Run&) {}
+void move_files(startup::Run&) {}
+void rename_files(startup::Run&) {}
+void remove_paths(startup::Run&) {}
+void sample_files(startup::Run&) {}
+void test_files(startup::Run&) {}
+void update_files(startup::Run&) {}
+void verbose_list_files(startup::Run&) {}
+void extract_with_paths(startup::Run&) {}
+
+}  // namespace zop::commands

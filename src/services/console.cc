@@ -1,0 +1,164 @@
+#include "services/console.h"
+
+#include <string>
+
+#include "services/program_exit.h"
+#include "services/text_format.h"
+
+namespace zop::services {
+
+namespace {
+constexpr char kAnswerLowerCaseBit = 0x20;
+constexpr std::string_view kEnoughTextQuestion = " Enough text printed (yes) ?";
+}  // namespace
+
+void Console::check_break() {
+  if (breaks_ignored_ || !host_.break_pending()) return;
+  host_.clear_break();
+  error_exit(kBreakMessage);
+}
+
+void Console::ignore_breaks() {
+  breaks_ignored_ = true;
+  host_.ignore_breaks();
+}
+
+void Console::text(std::string_view text) {
+  check_break();
+  host_.write_text(text.data(), text.size());
+}
+
+void Console::character(char c) { text(std::string_view(&c, 1)); }
+
+void Console::message_line(std::string_view message) {
+  text(message);
+  line_end();
+}
+
+void Console::outside_text(std::string_view text_from_outside) {
+  text(without_controls(text_from_outside));
+}
+
+void Console::number(uint32_t value) { text(format_number(value)); }
+void Console::number_field(uint32_t value) { text(format_number_field(value)); }
+void Console::ratio(uint32_t value, uint32_t divisor) { text(format_ratio(value, divisor)); }
+
+void Console::size_and_ratio(uint32_t value, uint32_t divisor) {
+  number_field(value);
+  ratio(value, divisor);
+}
+
+void Console::date(uint16_t date) { text(format_date(date)); }
+void Console::time(uint16_t time) { text(format_time(time)); }
+void Console::hex_byte(uint8_t value) { text(format_hex_byte(value)); }
+void Console::hex_word(uint16_t value) { text(format_hex_word(value)); }
+
+void Console::flag_letter(uint8_t& flags, char clear, char set) {
+  character((flags & 0x80) ? set : clear);
+  flags = static_cast<uint8_t>(flags << 1);
+}
+
+void Console::name_field(const char* eleven) { outside_text(format_name_field(eleven)); }
+
+void Console::name_field(const startup::NameRecord& record) {
+  auto eleven = record.directory_name();
+  name_field(eleven.data());
+}
+
+void Console::file_name(const startup::NameRecord& record) {
+  if (record.drive != 0) {
+    character(startup::drive_letter(record.drive));
+    character(':');
+  }
+  if (!settings_.names_without_paths) outside_text(record.path_text());
+  name_field(record);
+}
+
+void Console::message_and_file_name(std::string_view message, const startup::NameRecord& record) {
+  text(message);
+  file_name(record);
+  line_end();
+}
+
+void Console::archive_notice(std::string_view notice, const startup::NameRecord& archive) {
+  text(notice);
+  text(" archive: ");
+  file_name(archive);
+  line_end();
+}
+
+Answer Console::ask(std::string_view question, AtEndOfInput at_end) {
+  text(question);
+  Answer answer;
+  if (settings_.assume_yes) {
+    answer.key = 'a';
+  } else {
+    host_.flush();
+    host_.discard_typeahead();
+    std::optional<char> key;
+    bool ended = false;
+    if (settings_.single_key_answers) {
+      key = host_.read_key(true);
+      ended = !key.has_value();
+    } else {
+      std::optional<std::string> line = host_.read_line();
+      ended = !line.has_value();
+      if (line && !line->empty()) key = (*line)[0];
+    }
+    check_break();
+    if (ended) {
+      switch (at_end) {
+        case AtEndOfInput::kSkip:
+          failure_mark_ = true;
+          key = 's';
+          break;
+        case AtEndOfInput::kAbort:
+          key = 'a';
+          break;
+        case AtEndOfInput::kEmpty:
+          key.reset();
+          break;
+      }
+    }
+    if (key) {
+      answer.key = static_cast<char>(*key | kAnswerLowerCaseBit);
+      if (answer.key == 'g') {
+        settings_.assume_yes = true;
+        answer.key = 'a';
+      }
+    } else {
+      answer.empty = true;
+    }
+  }
+  line_end();
+  return answer;
+}
+
+void Console::key_wait() {
+  check_break();
+  host_.flush();
+  host_.discard_typeahead();
+  host_.read_key(true);
+  check_break();
+}
+
+bool Console::paged_write(const uint8_t* data, size_t count) {
+  check_break();
+  size_t start = 0;
+  while (start < count) {
+    size_t end = start;
+    while (end < count && data[end] != '\n') ++end;
+    bool line_complete = end < count;
+    if (line_complete) ++end;
+    host_.write_raw(data + start, end - start);
+    start = end;
+    if (line_complete && --lines_left_ == 0) {
+      lines_left_ = settings_.page_size;
+      Answer answer = ask(kEnoughTextQuestion, AtEndOfInput::kEmpty);
+      if (answer.empty || answer.key != 'n') return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace zop::services

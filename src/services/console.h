@@ -1,0 +1,92 @@
+// The console: every printed text, the one routine that reads an answer, the
+// key waits, and the paged write through which command S shows files. All
+// output goes to the host's standard output; a pending Ctrl-Break is noticed
+// at every console step and takes the error exit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "host/host.h"
+#include "startup/name_record.h"
+#include "startup/settings.h"
+
+namespace zop::services {
+
+struct Answer {
+  char key = 0;        // lower case (bit 5 set); "g" has become "a"
+  bool empty = false;  // Enter alone (never in single-key mode)
+};
+
+// What a question takes when standard input has ended, so that nothing waits.
+enum class AtEndOfInput {
+  kSkip,   // overwrite and delete queries: "s"; the run's failure mark is set
+  kAbort,  // "Retry, Ignore or Abort? ": "a"
+  kEmpty,  // the pager, the rename dialogue, "Press ENTER to continue: "
+};
+
+class Console {
+ public:
+  Console(host::Host& host, startup::Settings& settings, bool& failure_mark)
+      : host_(host), settings_(settings), failure_mark_(failure_mark) {}
+
+  // Takes the error exit with "\r\n  Break signaled!" when a break is pending.
+  void check_break();
+  // From the start of the exit sequence on, breaks are ignored.
+  void ignore_breaks();
+
+  void text(std::string_view text);
+  void character(char c);
+  void blank() { character(' '); }
+  void line_end() { text("\r\n"); }
+  void message_line(std::string_view message);
+  // Text that comes from an archive or a host directory: control bytes as "?".
+  void outside_text(std::string_view text);
+
+  void number(uint32_t value);
+  void number_field(uint32_t value);
+  void ratio(uint32_t value, uint32_t divisor);
+  // The value as a number field, then the ratio value/divisor.
+  void size_and_ratio(uint32_t value, uint32_t divisor);
+  void date(uint16_t date);
+  void time(uint16_t time);
+  void hex_byte(uint8_t value);
+  void hex_word(uint16_t value);
+  // Prints `clear` when the top bit of `flags` is clear, `set` when it is set,
+  // and shifts `flags` left by one.
+  void flag_letter(uint8_t& flags, char clear, char set);
+
+  // The 13-column name field of 11 directory bytes, or of a name record.
+  void name_field(const char* eleven);
+  void name_field(const startup::NameRecord& record);
+  // Drive ("B:") unless drive 0, the directory path unless -n, the name field.
+  void file_name(const startup::NameRecord& record);
+  // The message, the file name, a line end.
+  void message_and_file_name(std::string_view message, const startup::NameRecord& record);
+  // The text, " archive: ", the archive's file name, a line end.
+  void archive_notice(std::string_view text, const startup::NameRecord& archive);
+
+  // Prints the question and reads the answer (see Answer); with assume_yes no
+  // key is read and the answer is "a". Ends with a line end.
+  Answer ask(std::string_view question, AtEndOfInput at_end);
+  // Reads one key with echo and returns at once; no line end. At the end of
+  // input it goes on.
+  void key_wait();
+
+  // Starts a new page of the paged write: part of every entry start.
+  void start_page() { lines_left_ = settings_.page_size; }
+  // Writes the bytes, asking " Enough text printed (yes) ?" after every page
+  // of lines; false when the answer ended the display of the current file
+  // (the rest of the buffer was not written).
+  bool paged_write(const uint8_t* data, size_t count);
+
+ private:
+  host::Host& host_;
+  startup::Settings& settings_;
+  bool& failure_mark_;
+  bool breaks_ignored_ = false;
+  uint32_t lines_left_ = startup::kDefaultPageSize;
+};
+
+}  // namespace zop::services

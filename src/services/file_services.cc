@@ -1,0 +1,422 @@
+#include "services/file_services.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "services/program_exit.h"
+
+namespace zop::services {
+
+namespace {
+
+// Host directory forms of any length are kept for the way back.
+constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();
+constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
+constexpr std::string_view kCreatingNotice = "  - Creating...";
+constexpr std::string_view kCantChangeDirectory = "\r\nCan't change directory ";
+// Backup extensions: "BAK", then "BK1", "BK2", ... counting the last
+// character up through the character codes, until this one.
+constexpr char kLastBackupCharacter = '~';
+
+}  // namespace
+
+// Enters a record's directory for one host operation and returns to the
+// directory the drive had, whatever the outcome.
+class FileServices::DirectoryVisit {
+ public:
+  DirectoryVisit(FileServices& services, const startup::NameRecord& name)
+      : host_(services.host_), drive_(name.drive) {
+    std::string_view path = name.path_text();
+    if (path.empty()) return;
+    saved_ = host_.current_directory(drive_, kAnyLength);
+    services.change_directory(path, drive_, name);
+  }
+  ~DirectoryVisit() {
+    if (saved_) host_.change_directory(drive_, *saved_);
+  }
+  DirectoryVisit(const DirectoryVisit&) = delete;
+  DirectoryVisit& operator=(const DirectoryVisit&) = delete;
+
+ private:
+  host::Host& host_;
+  uint8_t drive_;
+  std::optional<std::string> saved_;
+};
+
+FileServices::FileServices(host::Host& host, Console& console, startup::Settings& settings,
+                           EntryChecksum& checksum, bool& failure_mark)
+    : host_(host),
+      console_(console),
+      settings_(settings),
+      checksum_(checksum),
+      failure_mark_(failure_mark),
+      current_source_(&archive_source),
+      current_destination_(&archive_destination) {}
+
+void FileServices::reset_current_files() {
+  current_source_ = &archive_source;
+  current_destination_ = &archive_destination;
+}
+
+Recovery FileServices::recover(std::string_view message, const startup::NameRecord& name) {
+  console_.text(message);
+  console_.file_name(name);
+  console_.line_end();
+  for (;;) {
+    Answer answer = console_.ask(kRetryQuestion, AtEndOfInput::kAbort);
+    if (answer.empty) continue;
+    switch (answer.key) {
+      case 'r':
+        return Recovery::kRetry;
+      case 'i':
+        failure_mark_ = true;
+        return Recovery::kIgnore;
+      case 'a':
+        error_exit();
+      default:
+        break;
+    }
+  }
+}
+
+// --- Directories -------------------------------------------------------------
+
+bool FileServices::change_directory(std::string_view path, uint8_t drive,
+                                    const startup::NameRecord& for_file) {
+  if (path.empty()) return true;
+  std::string whole(path);
+  if (whole.size() > 1 && whole.back() == '\\') whole.pop_back();
+  if (host_.change_directory(drive, whole)) return true;
+  return walk_and_create(whole, drive, for_file);
+}
+
+bool FileServices::walk_and_create(std::string_view path, uint8_t drive,
+                                   const startup::NameRecord& for_file) {
+  std::string shown_prefix;
+  if (drive != 0) shown_prefix = {startup::drive_letter(drive), ':'};
+  bool reached = true;
+  size_t start = 0;
+  if (path.front() == '\\') {
+    host_.change_directory(drive, "\\");
+    start = 1;
+  }
+  while (start < path.size()) {
+    size_t end = std::min(path.find('\\', start), path.size());
+    std::string level(path.substr(start, end - start));
+    if (!host_.change_directory(drive, level)) {
+      console_.text(kCantChangeDirectory);
+      console_.outside_text(shown_prefix + std::string(path.substr(0, end)));
+      console_.text(kCreatingNotice);
+      if (!create_level(drive, level, for_file)) reached = false;
+    }
+    start = end + 1;
+  }
+  console_.line_end();
+  return reached;
+}
+
+bool FileServices::create_level(uint8_t drive, const std::string& level,
+                                const startup::NameRecord& for_file) {
+  for (;;) {
+    bool made = host_.make_directory(drive, level) || host_.change_directory(drive, level);
+    if (made && host_.change_directory(drive, level)) return true;
+    if (recover(kCantCreateDirectory, for_file) == Recovery::kIgnore) return false;
+    console_.text(kCreatingNotice);
+  }
+}
+
+// --- Opening and closing -----------------------------------------------------
+
+std::unique_ptr<host::File> FileServices::open_in_directory(FileRecord& record,
+                                                            host::OpenMode mode) {
+  DirectoryVisit visit(*this, record.name);
+  std::string dos_name = record.name.dos_name();
+  std::unique_ptr<host::File> file = host_.open(record.name.drive, dos_name, mode);
+  if (file) {
+    if (auto entry = host_.find(record.name.drive, dos_name, kSeeEverything)) {
+      record.stamp = entry->stamp;
+    }
+  }
+  return file;
+}
+
+bool FileServices::open_with_message(FileRecord& record, host::OpenMode mode,
+                                     std::string_view message) {
+  console_.check_break();
+  close_quietly(record);
+  for (;;) {
+    std::unique_ptr<host::File> file = open_in_directory(record, mode);
+    if (file) {
+      record.size = file->size().value_or(0);
+      record.file = std::move(file);
+      record.position = 0;
+      record.open = true;
+      return true;
+    }
+    if (recover(message, record.name) == Recovery::kIgnore) return false;
+  }
+}
+
+bool FileServices::open(FileRecord& record, host::OpenMode mode) {
+  return open_with_message(record, mode, kCantOpenSource);
+}
+
+bool FileServices::open_as_source(FileRecord& record) {
+  current_source_ = &record;
+  return open(record);
+}
+
+bool FileServices::create(FileRecord& record, uint8_t attribute, host::CreateMode mode) {
+  console_.check_break();
+  close_quietly(record);
+  current_destination_ = &record;
+  record.position = 0;
+  record.size = 0;
+  if (record.device != DeviceMode::kNone) {
+    record.name.set_name(record.device == DeviceMode::kConsole ? "CON" : "NUL");
+    if (record.device == DeviceMode::kConsole) console_.line_end();
+    console_display_stopped_ = false;
+    record.open = true;
+    return true;
+  }
+  for (;;) {
+    std::unique_ptr<host::File> file;
+    {
+      DirectoryVisit visit(*this, record.name);
+      file = host_.create(record.name.drive, record.name.dos_name(), mode, attribute);
+    }
+    if (file) {
+      record.file = std::move(file);
+      record.stamp = host_.now();
+      record.open = true;
+      return true;
+    }
+    if (recover(kCantOpenDestination, record.name) == Recovery::kIgnore) return false;
+  }
+}
+
+bool FileServices::close(FileRecord& record) {
+  if (!record.open) return true;
+  record.open = false;
+  if (!record.file) return true;
+  bool closed = true;
+  while (!record.file->close()) {
+    if (recover(kCantClose, record.name) == Recovery::kIgnore) {
+      closed = false;
+      break;
+    }
+  }
+  record.file.reset();
+  return closed;
+}
+
+void FileServices::close_quietly(FileRecord& record) {
+  if (record.file) record.file->close();
+  record.file.reset();
+  record.open = false;
+}
+
+bool FileServices::close_with_date(std::optional<host::DosStamp> wanted) {
+  FileRecord& record = *current_destination_;
+  write(record, nullptr, 0);
+  if (record.file) record.file->set_stamp(wanted.value_or(host_.now()));
+  return close(record);
+}
+
+// --- Names ---------------------------------------------------------------------
+
+bool FileServices::remove(const startup::NameRecord& name) {
+  console_.check_break();
+  for (;;) {
+    bool removed;
+    {
+      DirectoryVisit visit(*this, name);
+      removed = host_.remove(name.drive, name.dos_name());
+    }
+    if (removed) return true;
+    if (recover(kCantDelete, name) == Recovery::kIgnore) return false;
+  }
+}
+
+bool FileServices::rename_to_backup(const startup::NameRecord& name, char second, char third) {
+  startup::NameRecord backup = name;
+  backup.extension = {'B', second, third};
+  DirectoryVisit visit(*this, name);
+  return host_.rename(name.drive, name.dos_name(), backup.dos_name());
+}
+
+std::optional<host::DirEntry> FileServices::find(const startup::NameRecord& name,
+                                                 uint8_t attribute_mask) {
+  console_.check_break();
+  DirectoryVisit visit(*this, name);
+  return host_.find(name.drive, name.dos_name(), attribute_mask);
+}
+
+std::unique_ptr<host::Search> FileServices::find_first(const startup::NameRecord& name,
+                                                       uint8_t attribute_mask) {
+  console_.check_break();
+  DirectoryVisit visit(*this, name);
+  auto pattern = name.directory_name();
+  return host_.find_first(name.drive, pattern.data(), attribute_mask);
+}
+
+// --- Transfers -------------------------------------------------------------------
+
+size_t FileServices::read(FileRecord& record, uint8_t* buffer, size_t count) {
+  console_.check_break();
+  if (&record == &archive_source && entry_data_limit_) {
+    count = static_cast<size_t>(std::min<uint64_t>(count, *entry_data_limit_));
+    *entry_data_limit_ -= count;
+  }
+  // Multi-volume archives cross into the next volume here.
+  if (!record.file) return 0;
+  size_t done = 0;
+  while (done < count) {
+    size_t got = record.file->read_at(record.position, buffer + done, count - done);
+    record.position += got;
+    done += got;
+    if (done == count) break;
+    if (record.position >= record.file->size().value_or(0)) break;  // the end of the file
+    if (recover(kCantRead, record.name) == Recovery::kIgnore) break;
+  }
+  return done;
+}
+
+void FileServices::read_exactly(uint8_t* buffer, size_t count) {
+  if (read(buffer, count) == count) return;
+  console_.text(kCantReadRecord);
+  console_.file_name(current_source_->name);
+  console_.line_end();
+  error_exit();
+}
+
+size_t FileServices::write(FileRecord& record, const uint8_t* buffer, size_t count) {
+  console_.check_break();
+  if (&record == &archive_destination) archive_write_count += static_cast<uint32_t>(count);
+  // Multi-volume archives split the writes to the archive destination here.
+  switch (record.device) {
+    case DeviceMode::kNull:
+      return count;
+    case DeviceMode::kConsole:
+      if (!console_paging_) {
+        host_.write_raw(buffer, count);
+      } else if (!console_display_stopped_ && !console_.paged_write(buffer, count)) {
+        console_display_stopped_ = true;
+      }
+      return count;
+    case DeviceMode::kNone:
+      break;
+  }
+  if (!record.file) return 0;
+  if (count == 0) {
+    while (!record.file->set_size(record.position)) {
+      if (recover(kCantWrite, record.name) == Recovery::kIgnore) break;
+    }
+    record.size = record.position;
+    return 0;
+  }
+  size_t done = 0;
+  while (done < count) {
+    size_t put = record.file->write_at(record.position, buffer + done, count - done);
+    record.position += put;
+    done += put;
+    if (done == count) break;
+    if (recover(kCantWrite, record.name) == Recovery::kIgnore) break;
+  }
+  record.size = std::max(record.size, record.position);
+  return done;
+}
+
+size_t FileServices::write_with_checksum(const uint8_t* buffer, size_t count) {
+  size_t written = write(buffer, count);
+  if (checksum_on_write) checksum_.update(buffer, count);
+  return written;
+}
+
+// --- The archive -----------------------------------------------------------------
+
+ArchivePosition FileServices::position_at(uint64_t offset) {
+  ArchivePosition position;
+  position.offset_ = offset;
+  return position;
+}
+
+ArchivePosition FileServices::archive_read_position() const {
+  return position_at(archive_source.position);
+}
+
+void FileServices::set_archive_read_position(ArchivePosition position) {
+  archive_source.position = position.offset_;
+}
+
+ArchivePosition FileServices::archive_write_position() const {
+  return position_at(archive_destination.position);
+}
+
+void FileServices::set_archive_write_position(ArchivePosition position) {
+  archive_destination.position = position.offset_;
+}
+
+ArchivePosition FileServices::advanced(ArchivePosition position, uint64_t count) const {
+  return position_at(position.offset_ + count);
+}
+
+bool FileServices::archive_at_end() {
+  if (!archive_source.file) return true;
+  return archive_source.position >= archive_source.file->size().value_or(0);
+}
+
+void FileServices::open_archive_for_update() {
+  std::optional<host::DirEntry> existing = find(archive_source.name, kSeeEverything);
+  if (existing) {
+    archive_stamp_before_run = existing->stamp;
+    if (settings_.multi_volume && existing->size > settings_.volume_size) {
+      settings_.backup_archive = true;
+    }
+    open_as_source(archive_source);
+    open_archive_for_writing();
+    console_.archive_notice("\r\nUpdating", archive_destination.name);
+  } else {
+    create(archive_source);
+    current_source_ = &archive_source;
+    open_archive_for_writing();
+    console_.archive_notice("\r\nCreating", archive_destination.name);
+  }
+}
+
+void FileServices::open_archive_for_writing() {
+  if (settings_.backup_archive && make_backup()) {
+    open_as_source(archive_source);
+    create(archive_destination);
+    return;
+  }
+  open_with_message(archive_destination, host::OpenMode::kReadWrite, kCantOpenDestination);
+  current_destination_ = &archive_destination;
+}
+
+bool FileServices::make_backup() {
+  close_quietly(archive_source);
+  for (;;) {
+    char second = 'A';
+    char third = 'K';
+    for (;;) {
+      if (rename_to_backup(archive_source.name, second, third)) {
+        archive_source.name.extension = {'B', second, third};
+        backup_archive = archive_source.name;
+        // Multi-volume archives rename their further volumes here.
+        return true;
+      }
+      if (third == kLastBackupCharacter) break;
+      third = (second == 'A') ? '1' : static_cast<char>(third + 1);
+      second = 'K';
+    }
+    // No backup name could be used: Ignore rewrites the archive in place.
+    if (recover(kCantMakeBackup, archive_source.name) == Recovery::kIgnore) {
+      open_as_source(archive_source);
+      return false;
+    }
+  }
+}
+
+}  // namespace zop::services
