@@ -113,8 +113,8 @@ void limit_lengths(std::span<const uint16_t> counts, const std::vector<int>& by_
     packages.clear();
     for (size_t i = 0; i + 1 < merged.size(); i += 2) {
       packages.push_back(static_cast<int>(pool.size()));
-      pool.push_back({pool[merged[i]].weight + pool[merged[i + 1]].weight, -1, merged[i],
-                      merged[i + 1]});
+      pool.push_back(
+          {pool[merged[i]].weight + pool[merged[i + 1]].weight, -1, merged[i], merged[i + 1]});
     }
   }
   // A symbol's length is the number of times it occurs in the first 2n - 2

@@ -26,9 +26,7 @@ constexpr uint32_t kPieceOverheadBits = 6;
 // Charged per used symbol for its share of the tree section.
 constexpr uint32_t kUsedSymbolCharge = 4;
 
-int visiting_start(bool against_previous) {
-  return against_previous ? kFormAStartWithPrevious : 0;
-}
+int visiting_start(bool against_previous) { return against_previous ? kFormAStartWithPrevious : 0; }
 
 int ceil_log2(int m) {
   int bits = 0;

@@ -47,9 +47,9 @@ TableCost table_cost(const AlphabetParams& alphabet, const DeltaHistogram& histo
                      bool against_previous);
 
 struct TablePiece {
-  LengthTable lengths{};    // the group's new code lengths
-  uint16_t start = 0;       // rotation r: the first processed symbol
-  uint16_t processed = 0;   // symbols processed from `start` on, wrapping modulo N
+  LengthTable lengths{};                // the group's new code lengths
+  uint16_t start = 0;                   // rotation r: the first processed symbol
+  uint16_t processed = 0;               // symbols processed from `start` on, wrapping modulo N
   uint8_t flags = kUnusableTableFlags;  // kTable* flags of the chosen form
   uint8_t special_value = 0;            // V or E of the chosen form (see TableCost)
   uint32_t cost = kUnusableTableCost;   // total bits of the piece (see evaluate_table_piece)

@@ -14,10 +14,10 @@ using testing::VectorSink;
 TEST(BitWriterTest, PacksFieldsMostSignificantBitFirstWithoutAlignment) {
   VectorSink sink;
   BitWriter writer(sink);
-  writer.put_bit(true);         // 1
-  writer.put_bits(0b010, 3);    // 010
-  writer.put_bits(0x1F5, 9);    // 1 1111 0101
-  writer.put_bits(0, 0);        // nothing
+  writer.put_bit(true);       // 1
+  writer.put_bits(0b010, 3);  // 010
+  writer.put_bits(0x1F5, 9);  // 1 1111 0101
+  writer.put_bits(0, 0);      // nothing
   writer.put_bits(0xDEADBEEF, 32);
   EXPECT_EQ(writer.bit_position(), 45u);
   writer.finish();

@@ -1,9 +1,9 @@
-#include "codec/huffman.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "codec/huffman.h"
 
 namespace zop::codec {
 namespace {

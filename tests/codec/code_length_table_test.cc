@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "code_test_reader.h"
+#include "codec/length_table_writer.h"
+
+namespace zop::codec {
+namespace {
+
+using testing::BitCursor;
+using testing::VectorSink;
+
+struct Written {
+  std::string bits;  // '0' and '1', exactly as many as were written
+  std::vector<uint8_t> bytes;
+};
+
+Written write(const AlphabetParams& alphabet, const TablePiece& piece,
+              const std::vector<uint8_t>& previous) {
+  VectorSink sink;
+  BitWriter writer(sink);
+  write_length_table(writer, alphabet, piece, previous);
+  uint64_t size = writer.bit_position();
+  writer.finish();
+  Written out{"", sink.bytes};
+  BitCursor in(out.bytes);
+  for (uint64_t i = 0; i < size; ++i) out.bits += in.bit() ? '1' : '0';
+  return out;
+}
+
+TablePiece evaluate(const AlphabetParams& alphabet,
+                    const std::vector<std::pair<int, uint16_t>>& used,
+                    const std::vector<uint8_t>& previous) {
+  std::vector<uint16_t> counts(alphabet.size, 0);
+  for (auto [symbol, count] : used) counts[symbol] = count;
+  return evaluate_table_piece(alphabet, counts, previous, 100);
+}
+
+const std::vector<uint8_t> kZero32(32, 0);
+
+TEST(LengthTableWriterTest, FormBWritesValueSetAndTruncatedBinaryCodes) {
+  TablePiece piece =
+      evaluate(kTokenAlphabet, {{0, 16}, {1, 8}, {2, 4}, {3, 2}, {4, 1}, {5, 1}}, kZero32);
+  ASSERT_EQ(piece.flags, kTableFormB);
+  // P 0, F 100; values 1..5 used; five values: k = 3, Lg = 2, so 1 and 2
+  // take 3 bits (000, 001), 3, 4, 5 take 2 bits (01, 10, 11). The code is
+  // complete at symbol 5: nothing for symbols 6..31.
+  EXPECT_EQ(write(kTokenAlphabet, piece, kZero32).bits,
+            "0100"
+            "0111110000000000000000"
+            "000"
+            "001"
+            "01"
+            "10"
+            "11"
+            "11");
+}
+
+TEST(LengthTableWriterTest, FormBWithRotationStartsAtTheRotation) {
+  TablePiece piece =
+      evaluate(kTokenAlphabet, {{28, 16}, {29, 8}, {30, 4}, {31, 2}, {0, 1}, {1, 1}}, kZero32);
+  ASSERT_EQ(piece.flags, kTableFormB | kTableRotation);
+  ASSERT_EQ(piece.start, 28);
+  EXPECT_EQ(write(kTokenAlphabet, piece, kZero32).bits,
+            "0101"
+            "11100"
+            "0111110000000000000000"
+            "000"
+            "001"
+            "01"
+            "10"
+            "11"
+            "11");
+}
+
+TEST(LengthTableWriterTest, FormAWithDefaultListsTheExceptions) {
+  // Lengths 1, 2, 2 against zero: default 2, one entry of value 1 at 0.
+  TablePiece piece = evaluate(kTokenAlphabet, {{0, 2}, {1, 1}, {2, 1}}, kZero32);
+  ASSERT_EQ(piece.flags, kTableDefaultOrEscape);
+  EXPECT_EQ(write(kTokenAlphabet, piece, kZero32).bits,
+            "0010"
+            "00010"    // V = 2
+            "00001"    // K' = 1
+            "10"       // advance from 0 to 1, one entry of 1
+            "00000");  // gap: position 0
+}
+
+TEST(LengthTableWriterTest, FormAWithRotationHasGapsRelativeToTheStart) {
+  TablePiece piece = evaluate(kTokenAlphabet, {{0, 1}, {11, 1}, {22, 1}, {31, 1}}, kZero32);
+  ASSERT_EQ(piece.flags, kTableRotation);
+  // Start 22; entries of value 2 at positions 0 (22), 9 (31), 10 (0), 21 (11).
+  EXPECT_EQ(write(kTokenAlphabet, piece, kZero32).bits,
+            "0001"
+            "10110"  // r = 22
+            "00100"  // K' = 4
+            "1"      // value 0 is the default: start at 1, advance to 2
+            "0000"
+            "00000"
+            "01000"
+            "00000"
+            "01010");
+}
+
+TEST(LengthTableWriterTest, SharedValueOfAllByteSymbolsWritesTheEmptySet) {
+  // 256 symbols at length 8: the byte-sized value counts leave the set empty,
+  // which reads back as the flat table.
+  std::vector<uint16_t> counts(256, 3);
+  std::vector<uint8_t> previous(256, 0);
+  TablePiece piece = evaluate_table_piece(kByteAlphabet, counts, previous, 256);
+  ASSERT_EQ(piece.flags, kTableFormB);
+  EXPECT_EQ(write(kByteAlphabet, piece, previous).bits, "0100" + std::string(22, '0'));
+  // Against an identical previous table the set is empty as well.
+  std::vector<uint8_t> same(256, 8);
+  piece = evaluate_table_piece(kByteAlphabet, counts, same, 256);
+  ASSERT_EQ(piece.flags, kTableFormB);  // P = 0 wins the tie at 22 bits
+  piece.flags |= kTableAgainstPrevious;
+  EXPECT_EQ(write(kByteAlphabet, piece, same).bits, "1100" + std::string(22, '0'));
+}
+
+// Random groups on both alphabets: every written table reads back as the
+// evaluated lengths, and it is exactly as long as the cost says.
+TEST(LengthTableWriterTest, RandomTablesReadBackAndMatchTheirCost) {
+  std::mt19937 random(6);
+  std::set<int> forms_seen;
+  for (int round = 0; round < 6000; ++round) {
+    const AlphabetParams& alphabet = round % 2 ? kByteAlphabet : kTokenAlphabet;
+    const int n = alphabet.size;
+    std::vector<uint16_t> counts(n, 0);
+    int used = 2 + static_cast<int>(random() % (round % 3 == 0 ? n - 1 : 12));
+    int spread = static_cast<int>(random() % 3);
+    for (int i = 0; i < used; ++i) {
+      int symbol = spread == 0 ? static_cast<int>(random() % n)
+                               : (static_cast<int>(random() % 16) + round) % n;
+      counts[symbol] = static_cast<uint16_t>(1 + random() % (round % 5 == 0 ? 5 : 3000));
+    }
+    std::vector<uint8_t> previous(n, 0);
+    if (round % 4 != 0) {
+      std::vector<uint16_t> base(n, 0);
+      for (int i = 0; i < n; ++i) base[i] = counts[i] && random() % 4 ? counts[i] : random() % 3;
+      LengthTable lengths =
+          evaluate_table_piece(alphabet, base, std::vector<uint8_t>(n, 0), 1).lengths;
+      previous.assign(lengths.begin(), lengths.begin() + n);
+    }
+    if (round % 7 == 1) {
+      // One length more than the new table for most symbols: a common delta
+      // other than 0 against the previous table.
+      LengthTable lengths = evaluate_table_piece(alphabet, counts, previous, 1).lengths;
+      for (int i = 0; i < n; ++i) {
+        if (random() % 8) previous[i] = static_cast<uint8_t>(lengths[i] % 21 + 1);
+      }
+    }
+    uint32_t remaining = 1 + random() % 70000;
+    TablePiece piece = evaluate_table_piece(alphabet, counts, previous, remaining);
+    if (!piece.usable()) continue;
+
+    Written out = write(alphabet, piece, previous);
+    BitCursor in(out.bytes);
+    LengthTable base{};
+    std::copy(previous.begin(), previous.end(), base.begin());
+    std::optional<LengthTable> read = testing::read_length_table(in, alphabet, base);
+    ASSERT_TRUE(read.has_value()) << round;
+    ASSERT_EQ(*read, piece.lengths) << round;
+    ASSERT_EQ(in.position(), out.bits.size()) << round;
+
+    int used_symbols = 0;
+    for (uint16_t count : counts) used_symbols += count != 0;
+    uint32_t table_bits = piece.cost - 2 - bounded_number_width(remaining) -
+                          4 * static_cast<uint32_t>(used_symbols) - piece.coded_bits;
+    ASSERT_EQ(out.bits.size(), table_bits) << round;
+    forms_seen.insert(piece.flags);
+  }
+  // Every form against both bases, with and without rotation, was tried.
+  EXPECT_EQ(forms_seen.size(), 16u);
+}
+
+}  // namespace
+}  // namespace zop::codec
