@@ -60,8 +60,8 @@ void walk_everything(std::string_view archive, bool full_path_mode) {
   std::string out;
   while (reader.read_next_entry() == ReadResult::entry) {
     out += formatter.entry_lines(reader);
-    out += writer.prefix_for_carried_entry(reader.header().has_current_path(),
-                                           reader.entry_drive(), reader.entry_path());
+    out += writer.prefix_for_carried_entry(reader.header().has_current_path(), reader.entry_drive(),
+                                           reader.entry_path());
     reader.rewind_to_header();
   }
   out += formatter.closing_lines();
