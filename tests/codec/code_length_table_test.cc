@@ -50,14 +50,7 @@ TEST(LengthTableWriterTest, FormBWritesValueSetAndTruncatedBinaryCodes) {
   // take 3 bits (000, 001), 3, 4, 5 take 2 bits (01, 10, 11). The code is
   // complete at symbol 5: nothing for symbols 6..31.
   EXPECT_EQ(write(kTokenAlphabet, piece, kZero32).bits,
-            "0100"
-            "0111110000000000000000"
-            "000"
-            "001"
-            "01"
-            "10"
-            "11"
-            "11");
+            testing::fields("0100 0111110000000000000000 000 001 01 10 11 11"));
 }
 
 TEST(LengthTableWriterTest, FormBWithRotationStartsAtTheRotation) {
@@ -66,43 +59,26 @@ TEST(LengthTableWriterTest, FormBWithRotationStartsAtTheRotation) {
   ASSERT_EQ(piece.flags, kTableFormB | kTableRotation);
   ASSERT_EQ(piece.start, 28);
   EXPECT_EQ(write(kTokenAlphabet, piece, kZero32).bits,
-            "0101"
-            "11100"
-            "0111110000000000000000"
-            "000"
-            "001"
-            "01"
-            "10"
-            "11"
-            "11");
+            testing::fields("0101 11100 0111110000000000000000 000 001 01 10 11 11"));
 }
 
 TEST(LengthTableWriterTest, FormAWithDefaultListsTheExceptions) {
   // Lengths 1, 2, 2 against zero: default 2, one entry of value 1 at 0.
   TablePiece piece = evaluate(kTokenAlphabet, {{0, 2}, {1, 1}, {2, 1}}, kZero32);
   ASSERT_EQ(piece.flags, kTableDefaultOrEscape);
+  // Header, V = 2, K' = 1, advance from 0 to 1 and one entry, gap 0.
   EXPECT_EQ(write(kTokenAlphabet, piece, kZero32).bits,
-            "0010"
-            "00010"    // V = 2
-            "00001"    // K' = 1
-            "10"       // advance from 0 to 1, one entry of 1
-            "00000");  // gap: position 0
+            testing::fields("0010 00010 00001 10 00000"));
 }
 
 TEST(LengthTableWriterTest, FormAWithRotationHasGapsRelativeToTheStart) {
   TablePiece piece = evaluate(kTokenAlphabet, {{0, 1}, {11, 1}, {22, 1}, {31, 1}}, kZero32);
   ASSERT_EQ(piece.flags, kTableRotation);
   // Start 22; entries of value 2 at positions 0 (22), 9 (31), 10 (0), 21 (11).
+  // Header, r = 22, K' = 4, the value list (0 is the default, so it starts
+  // at 1 and advances to 2, then four entries), four gaps.
   EXPECT_EQ(write(kTokenAlphabet, piece, kZero32).bits,
-            "0001"
-            "10110"  // r = 22
-            "00100"  // K' = 4
-            "1"      // value 0 is the default: start at 1, advance to 2
-            "0000"
-            "00000"
-            "01000"
-            "00000"
-            "01010");
+            testing::fields("0001 10110 00100 1 0000 00000 01000 00000 01010"));
 }
 
 TEST(LengthTableWriterTest, SharedValueOfAllByteSymbolsWritesTheEmptySet) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "codec/alphabet_params.h"
@@ -51,6 +52,27 @@ class BitCursor {
   const std::vector<uint8_t>& bytes_;
   size_t position_ = 0;
 };
+
+inline std::string to_string(const BitSequence& s) {
+  std::string text;
+  for (size_t i = 0; i < s.size(); ++i) text += s.bit(i) ? '1' : '0';
+  return text;
+}
+
+// Bits written as text with spaces between fields: "0100 000 01".
+inline std::string fields(const std::string& text) {
+  std::string bits;
+  for (char c : text) {
+    if (c != ' ') bits += c;
+  }
+  return bits;
+}
+
+inline BitSequence from_string(const std::string& text) {
+  BitSequence s;
+  for (char c : text) s.push_bit(c == '1');
+  return s;
+}
 
 inline BitSequence read_raw(BitCursor& in, size_t n) {
   BitSequence s;
