@@ -1,0 +1,29 @@
+// Writing one block: B and Q, the token section, the distance section, the
+// extra-bit planes and the literal section.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/code_construction.h"
+#include "encoder/block_symbols.h"
+#include "encoder/engine_settings.h"
+
+namespace zop::encoder {
+
+// The persistent code lengths of an entry, replaced by every block that
+// sends a table for the alphabet.
+struct AlphabetTables {
+  codec::LengthTable token{};
+  codec::LengthTable distance{};
+  codec::LengthTable literal{};
+
+  // The tables every entry starts with.
+  static AlphabetTables initial();
+};
+
+// `literal_limit` is N1 = min(original_length, 65536). The block must hold
+// 1..N1 literal-stream symbols and no more tokens than Q can count.
+void write_block(codec::BitWriter& writer, const BlockSymbols& block, AlphabetTables& tables,
+                 uint32_t literal_limit, const EngineSettings& settings);
+
+}  // namespace zop::encoder

@@ -1,0 +1,135 @@
+#include "encoder/division.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zop::encoder {
+
+namespace {
+
+// The two histograms on either side of the current position and their score.
+class SlidingScore {
+ public:
+  SlidingScore(std::span<const uint8_t> symbols, uint32_t width, int alphabet_size)
+      : symbols_(symbols), width_(width), left_(alphabet_size, 0), right_(alphabet_size, 0) {
+    uint32_t k = static_cast<uint32_t>(symbols.size());
+    for (uint32_t i = 0; i < std::min(width, k); ++i) change(symbols[i], 0, +1);
+  }
+
+  uint32_t score() const { return score_; }
+
+  // From position p to p + 1.
+  void advance(uint32_t p) {
+    uint32_t k = static_cast<uint32_t>(symbols_.size());
+    change(symbols_[p], +1, -1);
+    if (p >= width_) change(symbols_[p - width_], -1, 0);
+    if (p + width_ < k) change(symbols_[p + width_], 0, +1);
+  }
+
+ private:
+  void change(uint8_t symbol, int left_step, int right_step) {
+    int before = std::abs(left_[symbol] - right_[symbol]);
+    left_[symbol] += left_step;
+    right_[symbol] += right_step;
+    int after = std::abs(left_[symbol] - right_[symbol]);
+    score_ = static_cast<uint32_t>(static_cast<int64_t>(score_) + 2 * (after - before));
+  }
+
+  std::span<const uint8_t> symbols_;
+  uint32_t width_;
+  std::vector<int> left_;
+  std::vector<int> right_;
+  uint32_t score_ = 0;
+};
+
+class CandidateKeeper {
+ public:
+  CandidateKeeper(uint32_t max_candidates, uint32_t proximity)
+      : max_(max_candidates), proximity_(proximity) {}
+
+  void offer(DivisionCandidate candidate) {
+    if (kept_.size() < max_) {
+      kept_.push_back(candidate);
+      last_ = kept_.size() - 1;
+      return;
+    }
+    if (kept_.empty()) return;
+    if (candidate.position - kept_[last_].position < proximity_) {
+      if (candidate.score > kept_[last_].score) kept_[last_] = candidate;
+      return;
+    }
+    size_t lowest = 0;
+    for (size_t i = 1; i < kept_.size(); ++i) {
+      if (kept_[i].score < kept_[lowest].score) lowest = i;
+    }
+    if (candidate.score > kept_[lowest].score) {
+      kept_[lowest] = candidate;
+      last_ = lowest;
+    }
+  }
+
+  std::vector<DivisionCandidate> sorted() {
+    std::sort(kept_.begin(), kept_.end(),
+              [](const DivisionCandidate& a, const DivisionCandidate& b) {
+                return a.position < b.position;
+              });
+    return kept_;
+  }
+
+ private:
+  uint32_t max_;
+  uint32_t proximity_;
+  std::vector<DivisionCandidate> kept_;
+  size_t last_ = 0;
+};
+
+uint32_t run_length_at(std::span<const uint8_t> symbols, uint32_t p) {
+  uint32_t end = p + 1;
+  while (end < symbols.size() && symbols[end] == symbols[p]) ++end;
+  return end - p;
+}
+
+}  // namespace
+
+std::vector<DivisionCandidate> division_candidates(std::span<const uint8_t> symbols,
+                                                   int alphabet_size, uint32_t max_candidates,
+                                                   uint32_t run_threshold) {
+  uint32_t k = static_cast<uint32_t>(symbols.size());
+  uint32_t width = std::max<uint32_t>(1, k / 64);
+  CandidateKeeper keeper(max_candidates, width / 8);
+  if (k < 2) return keeper.sorted();
+  SlidingScore sliding(symbols, width, alphabet_size);
+  uint32_t before_previous = sliding.score();  // scores at p - 2 and p - 1
+  uint32_t previous = sliding.score();
+  uint32_t p = 0;
+  while (p < k) {
+    uint32_t score = sliding.score();
+    bool run_start = run_threshold > 0 && (p == 0 || symbols[p - 1] != symbols[p]);
+    uint32_t run = run_start ? run_length_at(symbols, p) : 0;
+    if (run_start && run >= run_threshold) {
+      uint32_t run_score = std::max(4 * run, score) + 1;
+      if (p > 0) keeper.offer({p, run_score});
+      for (uint32_t i = 0; i < run; ++i) {
+        before_previous = previous;
+        previous = sliding.score();
+        sliding.advance(p + i);
+      }
+      p += run;
+      if (p >= k) break;
+      // The position after the run may start the next run; else it is a
+      // candidate of its own.
+      if (symbols[p] != symbols[p - 1] && run_length_at(symbols, p) >= run_threshold) continue;
+      score = sliding.score();
+      keeper.offer({p, std::max(score, run_score)});
+    } else if (p > 0 && score < previous && previous >= before_previous) {
+      keeper.offer({p, previous});
+    }
+    before_previous = previous;
+    previous = score;
+    sliding.advance(p);
+    ++p;
+  }
+  return keeper.sorted();
+}
+
+}  // namespace zop::encoder

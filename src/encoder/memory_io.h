@@ -1,0 +1,39 @@
+// Byte sources and sinks over memory, for the in-memory pipeline, tests,
+// benchmarks and fuzzers.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "codec/byte_io.h"
+
+namespace zop::encoder {
+
+class MemorySource final : public codec::SeekableSource {
+ public:
+  explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  size_t read(uint8_t* buffer, size_t count) override {
+    size_t n = position_ < bytes_.size() ? std::min(count, bytes_.size() - position_) : 0;
+    std::copy_n(bytes_.data() + position_, n, buffer);
+    position_ += n;
+    return n;
+  }
+  uint64_t position() const override { return position_; }
+  void seek(uint64_t position) override { position_ = static_cast<size_t>(position); }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t position_ = 0;
+};
+
+class VectorSink final : public codec::ByteSink {
+ public:
+  void write(const uint8_t* buffer, size_t count) override {
+    bytes.insert(bytes.end(), buffer, buffer + count);
+  }
+  std::vector<uint8_t> bytes;
+};
+
+}  // namespace zop::encoder

@@ -1,0 +1,161 @@
+// The block encoder's window against a plain model of the decoder's window:
+// the distance search must give the nearest agreeing position within the
+// window, through runs, overlaps, kept-out matches, wrap-around and a
+// preset dictionary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "encoder/encoder_window.h"
+
+namespace zop::encoder {
+namespace {
+
+// Every byte the decoder has inserted, oldest first.
+struct ModelWindow {
+  std::vector<uint8_t> history;
+
+  uint32_t size() const {
+    return static_cast<uint32_t>(std::min<size_t>(history.size(), EncoderWindow::kMaxWindowSize));
+  }
+  uint32_t nearest(const uint8_t* source, uint32_t length) const {
+    for (uint32_t d = 1; d <= size(); ++d) {
+      uint32_t i = 0;
+      for (; i < length; ++i) {
+        uint8_t candidate = i < d ? history[history.size() - d + i] : source[i - d];
+        if (candidate != source[i]) break;
+      }
+      if (i == length) return d;
+    }
+    return 0;
+  }
+};
+
+// Drives both windows over `data`: literals, matches that enter the window,
+// and matches kept out of it.
+class WindowDriver {
+ public:
+  WindowDriver(const std::vector<uint8_t>& data, const std::vector<uint8_t>& dictionary)
+      : data_(data) {
+    model_.history = dictionary;
+    if (model_.history.size() > EncoderWindow::kMaxWindowSize) {
+      model_.history.resize(EncoderWindow::kMaxWindowSize);
+    }
+    window_.start_entry(std::span<const uint8_t>(data.data(), std::min<size_t>(4, data.size())),
+                        dictionary);
+  }
+
+  size_t position() const { return p_; }
+  int matches_taken() const { return matches_taken_; }
+
+  void literal() {
+    window_.enter(p_ + 3 < data_.size() ? &data_[p_ + 3] : nullptr);
+    model_.history.push_back(data_[p_]);
+    ++p_;
+  }
+
+  // Looks the match up in both windows; takes it when found.
+  void match(uint32_t length, bool keep_out) {
+    ASSERT_LE(p_ + length, data_.size());
+    uint32_t expected = model_.nearest(&data_[p_], length);
+    uint32_t found = window_.find_distance(&data_[p_], length);
+    ASSERT_EQ(found, expected) << "at " << p_ << " length " << length;
+    if (found == 0) return;
+    ++matches_taken_;
+    if (!keep_out) {
+      for (uint32_t i = 0; i < length; ++i) {
+        window_.enter(p_ + i + 3 < data_.size() ? &data_[p_ + i + 3] : nullptr);
+        model_.history.push_back(data_[p_ + i]);
+      }
+    }
+    p_ += length;
+    window_.realign(&data_[p_], data_.size() - p_);
+  }
+
+  std::vector<uint8_t> model_export() const {
+    return std::vector<uint8_t>(model_.history.end() - model_.size(), model_.history.end());
+  }
+  const EncoderWindow& window() const { return window_; }
+
+ private:
+  const std::vector<uint8_t>& data_;
+  EncoderWindow window_;
+  ModelWindow model_;
+  size_t p_ = 0;
+  int matches_taken_ = 0;
+};
+
+std::vector<uint8_t> random_bytes(size_t n, int alphabet, int run_chance, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> data;
+  while (data.size() < n) {
+    uint8_t b = static_cast<uint8_t>('a' + rng() % alphabet);
+    size_t run = rng() % 100 < static_cast<uint32_t>(run_chance) ? 2 + rng() % 300 : 1;
+    for (size_t i = 0; i < run && data.size() < n; ++i) data.push_back(b);
+  }
+  return data;
+}
+
+struct DriveCase {
+  const char* name;
+  size_t size;
+  int alphabet;
+  int run_chance;  // percent of symbols that start a run
+  size_t dictionary;
+  int keep_out_chance;
+  uint32_t max_length;
+};
+
+class WindowSearchTest : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(WindowSearchTest, FindsTheNearestAgreeingPositionLikeTheDecoderWindow) {
+  const DriveCase& c = GetParam();
+  std::vector<uint8_t> data = random_bytes(c.size, c.alphabet, c.run_chance, 7);
+  std::vector<uint8_t> dictionary = random_bytes(c.dictionary, c.alphabet, c.run_chance, 11);
+  WindowDriver driver(data, dictionary);
+  std::mt19937 rng(3);
+  while (driver.position() + c.max_length + 1 < data.size()) {
+    if (rng() % 3 == 0) {
+      driver.literal();
+      continue;
+    }
+    uint32_t length = 3 + rng() % (c.max_length - 2);
+    driver.match(length, rng() % 100 < static_cast<uint32_t>(c.keep_out_chance));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_GT(driver.matches_taken(), 100);
+  EXPECT_EQ(driver.window().export_bytes(), driver.model_export());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowSearchTest,
+    ::testing::Values(DriveCase{"TwoLetters", 20000, 2, 0, 0, 0, 12},
+                      DriveCase{"Runs", 30000, 3, 40, 0, 0, 400},
+                      DriveCase{"RunsKeptOut", 30000, 3, 40, 0, 20, 400},
+                      DriveCase{"Dictionary", 8000, 4, 10, 65532 + 100, 10, 20},
+                      DriveCase{"WrapsAround", 150000, 3, 5, 0, 5, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowSearchTest, MatchReachingIntoTheCurrentPositionRepeatsTheSource) {
+  // "ab" then "ababab...": the match at distance 2 overlaps itself.
+  std::vector<uint8_t> data = {'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b', 'a', 'x'};
+  WindowDriver driver(data, {});
+  driver.literal();
+  driver.literal();
+  driver.match(7, false);
+}
+
+TEST(WindowSearchTest, NothingIsFoundBeyondTheWindow) {
+  std::vector<uint8_t> data = {'a', 'b', 'c', 'a', 'b', 'c'};
+  EncoderWindow window;
+  window.start_entry(std::span<const uint8_t>(data.data(), 4), {});
+  EXPECT_EQ(window.find_distance(data.data(), 3), 0u);  // empty window
+  for (int i = 0; i < 3; ++i) window.enter(&data[i + 3]);
+  EXPECT_EQ(window.find_distance(&data[3], 3), 3u);
+  EXPECT_EQ(window.size(), 3u);
+}
+
+}  // namespace
+}  // namespace zop::encoder
