@@ -1,31 +1,16 @@
-// Host directories seen the DOS way: which host entry a DOS name stands for,
-// what kind of entry it is, and its directory entry.
+// Host directory entries seen the DOS way: what kind of entry a host name
+// is, and its directory entry.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "host/dos_names.h"
 #include "host/host.h"
 
 namespace zop::host {
-
-// The names of a directory (without "." and ".."), in byte order; empty when
-// it cannot be read.
-std::vector<std::string> list_names(int directory_fd);
-
-// The host entry a DOS file name stands for: among the host names whose DOS
-// form is `name`, the lower-case spelling ZOP creates, else the first in byte
-// order.
-std::optional<std::string> find_spelling(int directory_fd, const FcbName& name);
-
-// The same for a directory on a typed path, which may have any host name:
-// the host names whose code page 437 spelling, a-z upper-cased, equals the
-// (upper-cased) component.
-std::optional<std::string> find_component(int directory_fd, const std::string& component);
 
 enum class EntryKind {
   kFile,       // a regular file or a symbolic link to one

@@ -7,7 +7,6 @@
 #include <memory>
 #include <utility>
 
-#include "host/directory.h"
 
 namespace zop::host {
 namespace {
@@ -97,7 +96,7 @@ bool Drive::change_to_components(std::vector<std::string> components) {
   return true;
 }
 
-bool Drive::change_directory(const std::string& dos_path) {
+bool Drive::change_directory(const std::string& dos_path, DirectoryIndex& index) {
   if (missing()) return false;
   std::string rest = dos_path;
   std::vector<std::string> components = components_;
@@ -120,7 +119,7 @@ bool Drive::change_directory(const std::string& dos_path) {
         fd = open_from_root(components);
         continue;
       }
-      const std::optional<std::string> name = find_component(fd, part);
+      const std::optional<std::string> name = index.component(fd, part);
       const int next = name ? open_below(fd, *name) : -1;
       ::close(fd);
       fd = next;

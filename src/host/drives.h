@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/directory_index.h"
+
 namespace zop::host {
 
 inline constexpr int kDefaultDrive = 0;
@@ -36,7 +38,7 @@ class Drive {
 
   // Moves to a DOS path ("\" separated, from the root when it begins with
   // "\"); nothing changes when any step fails.
-  bool change_directory(const std::string& dos_path);
+  bool change_directory(const std::string& dos_path, DirectoryIndex& index);
   // Moves to host names below the root, taken exactly.
   bool change_to_components(std::vector<std::string> components);
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 
 #include "host/console.h"
 #include "host/directory.h"
+#include "host/directory_index.h"
 #include "host/dos_names.h"
 #include "host/dos_time.h"
 #include "host/drives.h"
@@ -59,12 +59,6 @@ std::unique_ptr<File> emptied(std::unique_ptr<File> file) {
 
 bool owner_may_write(const EntryInfo& info) { return (info.status.st_mode & S_IWUSR) != 0; }
 
-bool fcb_less(const FcbName& a, const FcbName& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-  });
-}
-
 class PosixHost : public Host {
  public:
   PosixHost() : drives_(host_variable), console_(STDIN_FILENO, STDOUT_FILENO) {
@@ -93,9 +87,9 @@ class PosixHost : public Host {
     if (dos_path.size() >= 2 && dos_path[1] == ':') {
       const int named = (dos_path[0] & ~0x20) - 'A' + 1;
       if (drives_.find(named) != d) return false;
-      return d->change_directory(dos_path.substr(2));
+      return d->change_directory(dos_path.substr(2), index_);
     }
-    return d->change_directory(dos_path);
+    return d->change_directory(dos_path, index_);
   }
 
   std::optional<std::string> save_directory(int drive) override {
@@ -123,15 +117,18 @@ class PosixHost : public Host {
   bool make_directory(int drive, const std::string& dos_name) override {
     const Drive* d = drives_.find(drive);
     const std::optional<FcbName> name = parse_dos_name(dos_name);
-    if (d == nullptr || !name || find_spelling(d->fd(), *name)) return false;
-    return ::mkdirat(d->fd(), host_spelling(*name).c_str(), kDirectoryMode) == 0;
+    if (d == nullptr || !name || index_.spelling(d->fd(), *name)) return false;
+    const std::string fresh = host_spelling(*name);
+    if (::mkdirat(d->fd(), fresh.c_str(), kDirectoryMode) != 0) return false;
+    index_.added(d->fd(), fresh);
+    return true;
   }
 
   std::unique_ptr<File> open(int drive, const std::string& dos_name, OpenMode mode) override {
     const Drive* d = drives_.find(drive);
     const std::optional<FcbName> name = parse_dos_name(dos_name);
     if (d == nullptr || !name) return nullptr;
-    const std::optional<std::string> spelling = find_spelling(d->fd(), *name);
+    const std::optional<std::string> spelling = index_.spelling(d->fd(), *name);
     if (!spelling) return nullptr;
     const int access = mode == OpenMode::kRead ? O_RDONLY : O_RDWR;
     return regular_file(::openat(d->fd(), spelling->c_str(), access | kOpenFlags));
@@ -143,20 +140,17 @@ class PosixHost : public Host {
     const std::optional<FcbName> name = parse_dos_name(dos_name);
     if (d == nullptr || !name) return nullptr;
     const int dir = d->fd();
-    const std::optional<std::string> existing = find_spelling(dir, *name);
+    const std::optional<std::string> existing = index_.spelling(dir, *name);
     const std::string fresh = host_spelling(*name);
-    const int create_flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags;
     switch (mode) {
       case CreateMode::kExclusive:
         if (existing) return nullptr;
-        return regular_file(::openat(dir, fresh.c_str(), create_flags, file_mode(attribute)));
+        return create_new(dir, fresh, file_mode(attribute));
       case CreateMode::kWorkFile:
-        if (!existing) return regular_file(::openat(dir, fresh.c_str(), create_flags, kWorkFileMode));
+        if (!existing) return create_new(dir, fresh, kWorkFileMode);
         return reuse_work_file(dir, *existing);
       case CreateMode::kTruncate:
-        if (!existing) {
-          return regular_file(::openat(dir, fresh.c_str(), create_flags, file_mode(attribute)));
-        }
+        if (!existing) return create_new(dir, fresh, file_mode(attribute));
         return emptied(regular_file(::openat(dir, existing->c_str(), O_RDWR | kOpenFlags)));
     }
     return nullptr;
@@ -166,11 +160,13 @@ class PosixHost : public Host {
     const Drive* d = drives_.find(drive);
     const std::optional<FcbName> name = parse_dos_name(dos_name);
     if (d == nullptr || !name) return false;
-    const std::optional<std::string> spelling = find_spelling(d->fd(), *name);
+    const std::optional<std::string> spelling = index_.spelling(d->fd(), *name);
     if (!spelling) return false;
     const std::optional<EntryInfo> info = inspect(d->fd(), *spelling);
     if (!info || info->kind != EntryKind::kFile || !owner_may_write(*info)) return false;
-    return ::unlinkat(d->fd(), spelling->c_str(), 0) == 0;
+    if (::unlinkat(d->fd(), spelling->c_str(), 0) != 0) return false;
+    index_.removed(d->fd(), *spelling);
+    return true;
   }
 
   bool rename(int drive, const std::string& from, const std::string& to) override {
@@ -179,15 +175,20 @@ class PosixHost : public Host {
     const std::optional<FcbName> to_name = parse_dos_name(to);
     if (d == nullptr || !from_name || !to_name) return false;
     const int dir = d->fd();
-    const std::optional<std::string> source = find_spelling(dir, *from_name);
-    if (!source || find_spelling(dir, *to_name)) return false;
+    const std::optional<std::string> source = index_.spelling(dir, *from_name);
+    if (!source || index_.spelling(dir, *to_name)) return false;
     const std::string target = host_spelling(*to_name);
-    if (::renameat2(dir, source->c_str(), dir, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // The file system cannot rename without replacing: a new link never
-    // replaces either.
-    if (::linkat(dir, source->c_str(), dir, target.c_str(), 0) != 0) return false;
-    return ::unlinkat(dir, source->c_str(), 0) == 0;
+    if (::renameat2(dir, source->c_str(), dir, target.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS) return false;
+      // The file system cannot rename without replacing: a new link never
+      // replaces either.
+      if (::linkat(dir, source->c_str(), dir, target.c_str(), 0) != 0) return false;
+      index_.added(dir, target);
+      if (::unlinkat(dir, source->c_str(), 0) != 0) return false;
+    }
+    index_.added(dir, target);
+    index_.removed(dir, *source);
+    return true;
   }
 
   std::optional<DirEntry> find(int drive, const std::string& dos_name,
@@ -195,7 +196,7 @@ class PosixHost : public Host {
     const Drive* d = drives_.find(drive);
     const std::optional<FcbName> name = parse_dos_name(dos_name);
     if (d == nullptr || !name) return std::nullopt;
-    const std::optional<std::string> spelling = find_spelling(d->fd(), *name);
+    const std::optional<std::string> spelling = index_.spelling(d->fd(), *name);
     if (!spelling) return std::nullopt;
     const std::optional<EntryInfo> info = inspect(d->fd(), *spelling);
     if (!info || !admitted(info->kind, attribute_mask)) return std::nullopt;
@@ -207,21 +208,19 @@ class PosixHost : public Host {
     const Drive* d = drives_.find(drive);
     if (d == nullptr) return nullptr;
     const int dir = d->fd();
+    const DirectoryView& view = index_.view(dir);
     // The visible spelling of each DOS form, and the names passed over.
-    std::map<FcbName, std::string, decltype(&fcb_less)> visible(&fcb_less);
+    std::vector<std::pair<std::string, FcbName>> visible;
     std::vector<std::pair<std::string, FcbName>> passed;
-    for (std::string host_name : list_names(dir)) {
-      const std::optional<FcbName> form = dos_form_of_host_name(host_name);
-      if (!form) {
-        const FcbName approximate = approximate_dos_form(host_name);
-        passed.emplace_back(std::move(host_name), approximate);
-        continue;
+    for (const auto& [form, spellings] : view.by_form) {
+      const std::string chosen = chosen_spelling(spellings, host_spelling(form));
+      visible.emplace_back(chosen, form);
+      for (const std::string& other : spellings) {
+        if (other != chosen) passed.emplace_back(other, form);
       }
-      const auto [slot, inserted] = visible.try_emplace(*form, host_name);
-      if (inserted) continue;
-      // The lower-case spelling beats one that came earlier in byte order.
-      if (host_name == host_spelling(*form)) std::swap(slot->second, host_name);
-      passed.emplace_back(std::move(host_name), *form);
+    }
+    for (const std::string& host_name : view.without_form) {
+      passed.emplace_back(host_name, approximate_dos_form(host_name));
     }
     const auto listed = [&](const std::string& host_name, const FcbName& form) {
       if (!matches_pattern(pattern, form)) return std::optional<EntryInfo>();
@@ -230,7 +229,7 @@ class PosixHost : public Host {
       return info;
     };
     std::vector<DirEntry> entries;
-    for (const auto& [form, host_name] : visible) {
+    for (const auto& [host_name, form] : visible) {
       if (const std::optional<EntryInfo> info = listed(host_name, form)) {
         entries.push_back(make_dir_entry(form, *info));
       }
@@ -256,6 +255,7 @@ class PosixHost : public Host {
     const std::optional<EntryInfo> info = inspect(found->first, found->second);
     const bool removed =
         info && info->is_link && ::unlinkat(found->first, found->second.c_str(), 0) == 0;
+    if (removed) index_.removed(found->first, found->second);
     ::close(found->first);
     return removed;
   }
@@ -281,6 +281,14 @@ class PosixHost : public Host {
  private:
   static mode_t file_mode(uint8_t attribute) {
     return (attribute & kAttrReadOnly) != 0 ? kReadOnlyFileMode : kFileMode;
+  }
+
+  // A new file: never through a planted link, never over another file.
+  std::unique_ptr<File> create_new(int dir, const std::string& host_name, mode_t mode) {
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags;
+    std::unique_ptr<File> file = regular_file(::openat(dir, host_name.c_str(), flags, mode));
+    if (file) index_.added(dir, host_name);
+    return file;
   }
 
   // A stale work file is reused only when it is a regular file of ours with
@@ -309,7 +317,7 @@ class PosixHost : public Host {
     while (fd >= 0) {
       const size_t end = dos_path.find('\\', start);
       const std::string part = dos_path.substr(start, end - start);
-      const std::optional<std::string> name = find_component(fd, part);
+      const std::optional<std::string> name = index_.component(fd, part);
       const std::optional<EntryInfo> info = name ? inspect(fd, *name) : std::nullopt;
       if (!info) break;
       const bool last = end == std::string::npos || end + 1 == dos_path.size();
@@ -327,6 +335,7 @@ class PosixHost : public Host {
   }
 
   Drives drives_;
+  DirectoryIndex index_;
   Console console_;
   bool breaks_ignored_ = false;
 };

@@ -337,3 +337,24 @@ TEST_F(PosixHostTest, BreaksAreRecordedUntilTheyAreIgnored) {
 
 }  // namespace
 }  // namespace zop::host
+
+namespace zop::host {
+namespace {
+
+TEST_F(PosixHostTest, ScansSeeTheHostsOwnChangesAndChangesMadeOutsideIt) {
+  write_file("a", "");
+  EXPECT_EQ(found_names(), (std::vector<std::string>{"A          "}));
+  ASSERT_TRUE(host_->create(kDriveQ, "B", CreateMode::kTruncate, 0x20));
+  ASSERT_TRUE(host_->make_directory(kDriveQ, "D"));
+  ASSERT_TRUE(host_->rename(kDriveQ, "A", "C"));
+  EXPECT_EQ(found_names(), (std::vector<std::string>{"B          ", "C          ",
+                                                     "D          "}));
+  ASSERT_TRUE(host_->remove(kDriveQ, "B"));
+  write_file("E", "");
+  fs::remove(path("c"));
+  EXPECT_EQ(found_names(), (std::vector<std::string>{"D          ", "E          "}));
+  EXPECT_TRUE(host_->open(kDriveQ, "E", OpenMode::kRead));
+}
+
+}  // namespace
+}  // namespace zop::host

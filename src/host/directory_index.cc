@@ -1,0 +1,147 @@
+#include "host/directory_index.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/host.h"
+
+namespace zop::host {
+namespace {
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool settled(const struct stat& status, time_t settle_seconds) {
+  struct timespec now;
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  const time_t latest = std::max(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
+  return now.tv_sec - latest > settle_seconds;
+}
+
+std::string component_key(const std::string& host_name) {
+  return upper_ascii(utf8_to_cp437(host_name));
+}
+
+std::string component_spelling(const std::string& key) {
+  return cp437_to_utf8(lower_ascii(key));
+}
+
+bool read_view(int directory_fd, DirectoryView& view) {
+  const int fd = ::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* directory = ::fdopendir(fd);
+  if (directory == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  while (const struct dirent* entry = ::readdir(directory)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    view.add(entry->d_name);
+  }
+  ::closedir(directory);
+  return true;
+}
+
+}  // namespace
+
+bool FcbLess::operator()(const FcbName& a, const FcbName& b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
+}
+
+void DirectoryView::add(const std::string& host_name) {
+  if (const std::optional<FcbName> form = dos_form_of_host_name(host_name)) {
+    by_form[*form].insert(host_name);
+  } else {
+    without_form.insert(host_name);
+  }
+  by_component[component_key(host_name)].insert(host_name);
+}
+
+void DirectoryView::erase(const std::string& host_name) {
+  const auto erase_from = [&](auto& map, const auto& key) {
+    const auto found = map.find(key);
+    if (found == map.end()) return;
+    found->second.erase(host_name);
+    if (found->second.empty()) map.erase(found);
+  };
+  if (const std::optional<FcbName> form = dos_form_of_host_name(host_name)) {
+    erase_from(by_form, *form);
+  } else {
+    without_form.erase(host_name);
+  }
+  erase_from(by_component, component_key(host_name));
+}
+
+std::string chosen_spelling(const std::set<std::string>& spellings,
+                            const std::string& lower_case) {
+  return spellings.count(lower_case) != 0 ? lower_case : *spellings.begin();
+}
+
+DirectoryIndex::Kept* DirectoryIndex::find_kept(const struct stat& status) {
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->device == status.st_dev && it->inode == status.st_ino) {
+      kept_.splice(kept_.begin(), kept_, it);
+      return &kept_.front();
+    }
+  }
+  return nullptr;
+}
+
+DirectoryIndex::Kept& DirectoryIndex::kept(int directory_fd) {
+  struct stat status;
+  unreadable_ = {};
+  if (::fstat(directory_fd, &status) != 0) return unreadable_;
+  if (Kept* entry = find_kept(status)) {
+    if (entry->settled && same_time(entry->modified, status.st_mtim) &&
+        same_time(entry->changed, status.st_ctim)) {
+      return *entry;
+    }
+    kept_.pop_front();
+  }
+  Kept fresh = {status.st_dev, status.st_ino, status.st_mtim, status.st_ctim, settled(status, settle_seconds_), {}};
+  if (!read_view(directory_fd, fresh.view)) return unreadable_;
+  if (kept_.size() == kDirectoriesKept) kept_.pop_back();
+  kept_.push_front(std::move(fresh));
+  return kept_.front();
+}
+
+const DirectoryView& DirectoryIndex::view(int directory_fd) { return kept(directory_fd).view; }
+
+std::optional<std::string> DirectoryIndex::spelling(int directory_fd, const FcbName& name) {
+  const DirectoryView& names = view(directory_fd);
+  const auto found = names.by_form.find(name);
+  if (found == names.by_form.end()) return std::nullopt;
+  return chosen_spelling(found->second, host_spelling(name));
+}
+
+std::optional<std::string> DirectoryIndex::component(int directory_fd,
+                                                     const std::string& component) {
+  const std::string key = upper_ascii(component);
+  const DirectoryView& names = view(directory_fd);
+  const auto found = names.by_component.find(key);
+  if (found == names.by_component.end()) return std::nullopt;
+  return chosen_spelling(found->second, component_spelling(key));
+}
+
+void DirectoryIndex::note_change(int directory_fd, const std::string& host_name, bool added) {
+  struct stat status;
+  if (::fstat(directory_fd, &status) != 0) return;
+  Kept* entry = find_kept(status);
+  if (entry == nullptr) return;
+  if (added) {
+    entry->view.add(host_name);
+  } else {
+    entry->view.erase(host_name);
+  }
+  entry->modified = status.st_mtim;
+  entry->changed = status.st_ctim;
+}
+
+}  // namespace zop::host

@@ -1,0 +1,96 @@
+// The DOS view of the names of host directories, kept for the directories
+// used last so that a scan that opens each file it finds does not read the
+// directory again for every lookup. A kept view is used while the
+// directory's modification and change times are those it was read at (and
+// it was not read within moments of a change); the host's own changes are
+// put into it as they are made.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <list>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/dos_names.h"
+
+namespace zop::host {
+
+struct FcbLess {
+  bool operator()(const FcbName& a, const FcbName& b) const;
+};
+
+// The names of one directory, grouped by what they stand for.
+struct DirectoryView {
+  // The host names of each DOS form; the visible one is chosen by spelling_of.
+  std::map<FcbName, std::set<std::string>, FcbLess> by_form;
+  // The host names without a DOS form.
+  std::set<std::string> without_form;
+  // The host names by their code page 437 spelling with a-z upper-cased, for
+  // the components of a typed path.
+  std::map<std::string, std::set<std::string>> by_component;
+
+  void add(const std::string& host_name);
+  void erase(const std::string& host_name);
+};
+
+// Among host names that stand for one name, the lower-case spelling ZOP
+// creates wins, else the first in byte order.
+std::string chosen_spelling(const std::set<std::string>& spellings, const std::string& lower_case);
+
+// A directory changed this recently may change again without its times
+// moving on (they advance in coarse steps on some file systems), so a view
+// read then is read again at its next use.
+inline constexpr time_t kSettledSeconds = 1;
+
+class DirectoryIndex {
+ public:
+  explicit DirectoryIndex(time_t settle_seconds = kSettledSeconds)
+      : settle_seconds_(settle_seconds) {}
+
+  // The view of the directory open as `directory_fd`; empty when it cannot
+  // be read.
+  const DirectoryView& view(int directory_fd);
+
+  // The host entry a DOS file name stands for.
+  std::optional<std::string> spelling(int directory_fd, const FcbName& name);
+  // The host entry a component of a typed path stands for: any host name
+  // whose code page 437 spelling, a-z upper-cased, is the component's.
+  std::optional<std::string> component(int directory_fd, const std::string& component);
+
+  // The host's own changes to a directory, made just after a lookup in it:
+  // the kept view takes them and the directory's new times.
+  void added(int directory_fd, const std::string& host_name) {
+    note_change(directory_fd, host_name, true);
+  }
+  void removed(int directory_fd, const std::string& host_name) {
+    note_change(directory_fd, host_name, false);
+  }
+
+ private:
+  struct Kept {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+    bool settled = false;  // not changed just before it was read
+    DirectoryView view;
+  };
+  static constexpr size_t kDirectoriesKept = 8;
+
+  // The kept view of the directory, read anew when it changed since.
+  Kept& kept(int directory_fd);
+  // The kept entry of a directory whatever its times, moved to the front.
+  Kept* find_kept(const struct stat& status);
+  void note_change(int directory_fd, const std::string& host_name, bool added);
+
+  time_t settle_seconds_;
+  std::list<Kept> kept_;  // the most recently used first
+  Kept unreadable_;  // an empty view for a directory that cannot be read
+};
+
+}  // namespace zop::host
