@@ -15,15 +15,15 @@ namespace zop::catalogue {
 
 // Entry header layout.
 inline constexpr size_t kHeaderSize = 28;
-inline constexpr size_t kNameOffset = 0;            // 8 name + 3 extension bytes, blank padded
+inline constexpr size_t kNameOffset = 0;  // 8 name + 3 extension bytes, blank padded
 inline constexpr size_t kNameSize = 11;
 inline constexpr size_t kNamePartSize = 8;
 inline constexpr size_t kExtensionSize = 3;
 inline constexpr size_t kFlagsOffset = 11;
-inline constexpr size_t kTimeOffset = 12;           // DOS time word
-inline constexpr size_t kDateOffset = 14;           // DOS date word
+inline constexpr size_t kTimeOffset = 12;  // DOS time word
+inline constexpr size_t kDateOffset = 14;  // DOS date word
 inline constexpr size_t kOriginalLengthOffset = 16;
-inline constexpr size_t kEntrySizeOffset = 20;      // counts the 28 header bytes too
+inline constexpr size_t kEntrySizeOffset = 20;  // counts the 28 header bytes too
 inline constexpr size_t kChecksumOffset = 24;
 
 // Flag bits.
@@ -34,16 +34,16 @@ inline constexpr uint8_t kFlagVolumeLabel = 0x08;
 inline constexpr uint8_t kFlagContinuation = 0x10;  // copy at the start of a later volume
 inline constexpr uint8_t kFlagArchive = 0x20;
 inline constexpr uint8_t kFlagGarbled = 0x40;
-inline constexpr uint8_t kFlagCurrentPath = 0x80;   // the entry has the current path (and drive)
+inline constexpr uint8_t kFlagCurrentPath = 0x80;  // the entry has the current path (and drive)
 
 // Prefixes.
-inline constexpr uint8_t kDriveLetterBase = 0x40;   // letter byte = 0x40 + drive number
+inline constexpr uint8_t kDriveLetterBase = 0x40;  // letter byte = 0x40 + drive number
 inline constexpr uint8_t kDriveColon = 0x3A;
 inline constexpr size_t kDrivePrefixSize = 2;
-inline constexpr uint8_t kPathSeparator = 0x5C;     // backslash
+inline constexpr uint8_t kPathSeparator = 0x5C;  // backslash
 inline constexpr size_t kMaxComponentChars = 12;
 inline constexpr size_t kComponentWindow = kMaxComponentChars + 1;  // with its backslash
-inline constexpr size_t kFullComponentDotIndex = 8; // "NAME0001.EXT\" has its dot here
+inline constexpr size_t kFullComponentDotIndex = 8;  // "NAME0001.EXT\" has its dot here
 inline constexpr uint8_t kDot = 0x2E;
 inline constexpr size_t kMaxPathSize = 64;
 // The reader looks this far ahead from an entry's start: the longest drive
@@ -81,10 +81,10 @@ std::string drive_prefix(uint8_t drive);
 // What the reader found in front of a header.
 struct RecognisedPrefixes {
   bool drive_prefix = false;
-  uint8_t drive = 0;        // the letter byte minus 0x40, when drive_prefix
-  size_t path_start = 0;    // offset of the path in the scanned bytes
-  size_t path_size = 0;     // 0 when no path component was found
-  size_t header_offset = 0; // bytes consumed by the prefixes
+  uint8_t drive = 0;         // the letter byte minus 0x40, when drive_prefix
+  size_t path_start = 0;     // offset of the path in the scanned bytes
+  size_t path_size = 0;      // 0 when no path component was found
+  size_t header_offset = 0;  // bytes consumed by the prefixes
 };
 
 // Recognises the drive and path prefixes at the start of `bytes` (the

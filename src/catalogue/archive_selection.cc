@@ -23,7 +23,8 @@ WalkResult select_from_archive(ArchiveReader& reader,
         continue;
       }
       uint8_t drive = settings.full_path_mode ? reader.entry_drive() : specification.drive;
-      std::string_view path = entry_path.empty() ? std::string_view(specification.path) : entry_path;
+      std::string_view path =
+          entry_path.empty() ? std::string_view(specification.path) : entry_path;
       if (list.add_line(drive, path, header.name, specification.kind) == AddResult::full) {
         return WalkResult::done;
       }
@@ -36,8 +37,7 @@ bool line_matches_entry(const ListedFile& line, const ArchiveReader& reader, boo
          drive_matches(line.drive, reader.entry_drive(), full_path_mode);
 }
 
-NextSelected next_selected_entry(ArchiveReader& reader, ListFileReader& list,
-                                 bool full_path_mode) {
+NextSelected next_selected_entry(ArchiveReader& reader, ListFileReader& list, bool full_path_mode) {
   if (!list.next_line()) return NextSelected::none;
   ListedFile wanted = parse_list_line(list.line());
   for (;;) {

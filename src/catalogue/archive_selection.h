@@ -33,7 +33,6 @@ enum class NextSelected { none, entry, truncated_header };
 // Takes the next line of the list and reads entries until one matches it;
 // the entries before it are passed over. Returns none at the end of the
 // list or of the archive.
-NextSelected next_selected_entry(ArchiveReader& reader, ListFileReader& list,
-                                 bool full_path_mode);
+NextSelected next_selected_entry(ArchiveReader& reader, ListFileReader& list, bool full_path_mode);
 
 }  // namespace zop::catalogue

@@ -43,7 +43,8 @@ class ListFileReader {
   // The current line, marks and CR LF included.
   std::string_view line() const;
   // Mark `k` (1 to 4) of the current line as read, and its offset in the
-  // list file, where the caller may overwrite it in place.
+  // list file, where the caller may overwrite it in place (every line the
+  // selection list writes has its four marks).
   uint8_t mark(int k) const;
   uint64_t mark_line(int k) const;
 

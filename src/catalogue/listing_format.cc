@@ -1,6 +1,5 @@
 #include "catalogue/listing_format.h"
 
-
 namespace zop::catalogue {
 namespace {
 

@@ -53,7 +53,7 @@ class ListingFormatter {
  private:
   bool names_without_paths_;
   uint32_t entry_count_ = 0;
-  uint32_t original_total_ = 0;    // wraps around, as the column sums do
+  uint32_t original_total_ = 0;  // wraps around, as the column sums do
   uint32_t compressed_total_ = 0;
 };
 

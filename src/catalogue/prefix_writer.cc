@@ -33,7 +33,8 @@ std::string PrefixWriter::prefix_for_carried_entry(bool has_current_path, uint8_
   bool drive_changed = full_path_mode_ && entry_drive != last_drive_;
   last_drive_ = entry_drive;
   if (!has_current_path || removing_path) return {};
-  if (drive_changed || entry_path != last_path_written_) return prefix_bytes(entry_drive, entry_path);
+  if (drive_changed || entry_path != last_path_written_)
+    return prefix_bytes(entry_drive, entry_path);
   return {};
 }
 

@@ -33,8 +33,8 @@ enum class SpecificationKind { inclusion, exclusion };
 enum class AddResult { room, full };
 
 struct SelectionListSettings {
-  uint32_t skip_names = 0;       // -hs: so many candidates are left out first
-  uint32_t take_names = 65535;   // -ht: at most so many candidates are taken
+  uint32_t skip_names = 0;          // -hs: so many candidates are left out first
+  uint32_t take_names = 65535;      // -ht: at most so many candidates are taken
   bool keep_doubled_names = false;  // -q
   MarkPattern marks = MarkPattern::all_off;
 };
