@@ -1,7 +1,6 @@
 #include "services/file_services.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 
 #include "services/program_exit.h"
@@ -10,8 +9,6 @@ namespace zop::services {
 
 namespace {
 
-// Host directory forms of any length are kept for the way back.
-constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();
 constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
 constexpr std::string_view kCreatingNotice = "  - Creating...";
 constexpr std::string_view kCantChangeDirectory = "\r\nCan't change directory ";
@@ -29,11 +26,11 @@ class FileServices::DirectoryVisit {
       : host_(services.host_), drive_(name.drive) {
     std::string_view path = name.path_text();
     if (path.empty()) return;
-    saved_ = host_.current_directory(drive_, kAnyLength);
+    saved_ = host_.save_directory(drive_);
     services.change_directory(path, drive_, name);
   }
   ~DirectoryVisit() {
-    if (saved_) host_.change_directory(drive_, *saved_);
+    if (saved_) host_.restore_directory(drive_, *saved_);
   }
   DirectoryVisit(const DirectoryVisit&) = delete;
   DirectoryVisit& operator=(const DirectoryVisit&) = delete;

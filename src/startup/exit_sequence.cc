@@ -1,7 +1,6 @@
 #include "startup/exit_sequence.h"
 
 #include <array>
-#include <limits>
 
 #include "startup/run.h"
 
@@ -44,7 +43,7 @@ class CleanUp {
       }
     });
     once(Step::kReturnToStartDirectory, [this] {
-      if (run_.startup_directory) run_.host.change_directory(0, *run_.startup_directory);
+      if (run_.startup_directory) run_.host.restore_directory(0, *run_.startup_directory);
     });
   }
 

@@ -1,6 +1,5 @@
 #include "startup/run_zop.h"
 
-#include <limits>
 #include <new>
 #include <optional>
 
@@ -18,7 +17,6 @@ constexpr std::string_view kDefaultExtension = "ZOP";
 constexpr std::string_view kEnvironmentVariable = "ZOP_SW";
 constexpr std::string_view kEnvironmentNotice = "\r\nUsing environment variable: ZOP_SW=";
 constexpr std::string_view kNoArchiveName = "\r\nNo archive name given";
-constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();
 
 std::string command_text_of(const std::vector<std::string>& arguments) {
   std::string text;
@@ -50,7 +48,7 @@ void show_usage_pages(Run& run) {
 void apply_environment(Run& run) {
   std::optional<std::string> value = run.host.environment(std::string(kEnvironmentVariable));
   if (!value) return;
-  std::string text = host::utf8_to_cp437(*value);
+  const std::string& text = *value;  // the host gives it in code page 437
   CommandText& command_text = run.text;
   size_t saved_parse = command_text.parse;
   size_t saved_end = command_text.end;
@@ -66,7 +64,7 @@ void apply_environment(Run& run) {
 
 // Start-up from the reading of the options to the handler's end.
 [[noreturn]] void run_command(Run& run, CommandHandler handler) {
-  run.startup_directory = run.host.current_directory(0, kAnyLength);
+  run.startup_directory = run.host.save_directory(0);
   NameRecord& archive = run.files.archive_source.name;
   if (!parse_options_and_name(run, archive)) services::error_exit(std::string(kNoArchiveName));
   if (!run.settings.any_extension) archive.set_extension(kDefaultExtension);

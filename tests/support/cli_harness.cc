@@ -1,0 +1,150 @@
+#include "support/cli_harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace zop::fixtures {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kRunTimeLimit = std::chrono::seconds(60);
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_whole(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+int wait_with_limit(pid_t child) {
+  auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0 || std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace
+
+CliSandbox::CliSandbox() {
+  std::string pattern = (fs::temp_directory_path() / "zop-cli-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  base_ = pattern;
+  root_ = base_ + "/tree";
+  fs::create_directory(root_);
+}
+
+CliSandbox::~CliSandbox() {
+  std::error_code ignored;
+  // Files made read-only by a test must not stop the clean-up.
+  for (auto& entry : fs::recursive_directory_iterator(base_, ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(base_, ignored);
+}
+
+void CliSandbox::write_file(const std::string& relative_path, const std::string& bytes,
+                            std::optional<std::time_t> mtime) {
+  fs::path path = fs::path(root_) / relative_path;
+  fs::create_directories(path.parent_path());
+  write_whole(path, bytes);
+  if (mtime) {
+    struct timespec times[2] = {{*mtime, 0}, {*mtime, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+  }
+}
+
+void CliSandbox::make_directory(const std::string& relative_path) {
+  fs::create_directories(fs::path(root_) / relative_path);
+}
+
+CliResult CliSandbox::run(std::vector<std::string> arguments, std::string input) {
+  CliRun run_spec;
+  run_spec.arguments = std::move(arguments);
+  run_spec.input = std::move(input);
+  return run(run_spec);
+}
+
+CliResult CliSandbox::run(const CliRun& spec) {
+  const fs::path input_path = fs::path(base_) / "stdin";
+  const fs::path output_path = fs::path(base_) / "stdout";
+  write_whole(input_path, spec.input);
+
+  std::vector<std::string> environment = {"TZ=UTC", "HOME=" + root_, "PATH=/usr/bin:/bin",
+                                          "LC_ALL=C.UTF-8"};
+  if (spec.zop_sw) environment.push_back("ZOP_SW=" + *spec.zop_sw);
+  for (const auto& [name, value] : spec.environment) environment.push_back(name + "=" + value);
+
+  std::vector<std::string> argument_texts = {ZOP_BINARY};
+  argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : argument_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& text : environment) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  const std::string directory = (fs::path(root_) / spec.working_directory).string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t child = 0;
+  int spawned = posix_spawn(&child, ZOP_BINARY, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " ZOP_BINARY);
+
+  CliResult result;
+  result.exit_status = wait_with_limit(child);
+  result.output = read_whole(output_path);
+  for (auto& entry : fs::recursive_directory_iterator(root_)) {
+    std::string relative = fs::relative(entry.path(), root_).generic_string();
+    if (entry.is_directory()) {
+      result.directories.insert(relative);
+    } else if (entry.is_regular_file()) {
+      result.files[relative] = read_whole(entry.path());
+    }
+  }
+  return result;
+}
+
+std::time_t utc_time(int year, int month, int day, int hour, int minute, int second) {
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  return timegm(&parts);
+}
+
+}  // namespace zop::fixtures
