@@ -317,10 +317,14 @@ class PosixHost : public Host {
     while (fd >= 0) {
       const size_t end = dos_path.find('\\', start);
       const std::string part = dos_path.substr(start, end - start);
-      const std::optional<std::string> name = index_.component(fd, part);
+      const bool last = end == std::string::npos || end + 1 == dos_path.size();
+      // The entry itself is the one open and create would take; the
+      // directories on the way are those change_directory would enter.
+      const std::optional<FcbName> file_name = last ? parse_dos_name(part) : std::nullopt;
+      const std::optional<std::string> name =
+          file_name ? index_.spelling(fd, *file_name) : index_.component(fd, part);
       const std::optional<EntryInfo> info = name ? inspect(fd, *name) : std::nullopt;
       if (!info) break;
-      const bool last = end == std::string::npos || end + 1 == dos_path.size();
       if ((stop_at_link && info->is_link) || (!stop_at_link && last)) {
         return std::make_pair(fd, *name);
       }
