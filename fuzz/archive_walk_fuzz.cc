@@ -18,7 +18,7 @@ using namespace zop::catalogue;
 
 void list_selection(std::string_view archive, uint8_t choice) {
   ArchiveSelectionSettings settings;
-  settings.full_path_mode = (choice & 0x01) != 0;
+  settings.full_drive_info = (choice & 0x01) != 0;
   settings.recurse_base = (choice & 0x02) != 0;
   settings.recurse_specified = (choice & 0x04) != 0;
   settings.search_attributes = (choice & 0x08) != 0 ? 0x2F : 0x27;
@@ -35,7 +35,7 @@ void list_selection(std::string_view archive, uint8_t choice) {
   std::vector<FileSpecification> specifications = {everything, excluded};
 
   MemoryArchiveSource source(archive);
-  ArchiveReader reader(source, settings.full_path_mode);
+  ArchiveReader reader(source, settings.full_drive_info);
   SelectionList list(list_settings);
   if (select_from_archive(reader, specifications, settings, list) != WalkResult::done) return;
   if (list.empty()) return;
@@ -45,7 +45,7 @@ void list_selection(std::string_view archive, uint8_t choice) {
   reader.restart();
   ListingFormatter formatter((choice & 0x80) != 0);
   std::string out = listing_column_header();
-  while (next_selected_entry(reader, lines, settings.full_path_mode) == NextSelected::entry) {
+  while (next_selected_entry(reader, lines, settings.full_drive_info) == NextSelected::entry) {
     out += formatter.entry_lines(reader);
     (void)lines.mark_line(4);
   }

@@ -22,7 +22,7 @@ WalkResult select_from_archive(ArchiveReader& reader,
                                  settings)) {
         continue;
       }
-      uint8_t drive = settings.full_path_mode ? reader.entry_drive() : specification.drive;
+      uint8_t drive = settings.full_drive_info ? reader.entry_drive() : specification.drive;
       std::string_view path =
           entry_path.empty() ? std::string_view(specification.path) : entry_path;
       if (list.add_line(drive, path, header.name, specification.kind) == AddResult::full) {

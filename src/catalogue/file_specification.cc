@@ -45,7 +45,7 @@ bool path_matches(std::string_view specification_path, std::string_view entry_pa
 bool specification_selects(const FileSpecification& specification, const EntryName& name,
                            uint8_t entry_drive, std::string_view entry_path,
                            const ArchiveSelectionSettings& settings) {
-  return drive_matches(specification.drive, entry_drive, settings.full_path_mode) &&
+  return drive_matches(specification.drive, entry_drive, settings.full_drive_info) &&
          field_matches(specification.pattern.data(), name.data(), kNamePartSize) &&
          field_matches(specification.pattern.data() + kNamePartSize, name.data() + kNamePartSize,
                        kExtensionSize) &&

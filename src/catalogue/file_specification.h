@@ -25,7 +25,7 @@ struct ArchiveSelectionSettings {
   uint8_t search_attributes = 0x27;  // -w: attributes an entry may have
   bool recurse_base = false;         // -r: a specification without path takes every path
   bool recurse_specified = false;    // -s: a path also takes the paths below it
-  bool full_path_mode = false;       // -hf, always on for listing
+  bool full_drive_info = false;      // -hf (full-path mode), always on for listing
   bool extract_family = false;       // continuation copies are never extracted
 };
 

@@ -20,16 +20,14 @@ inline constexpr std::string_view kListingDashes =
 // CR LF, the column titles, CR LF, the dash line, CR LF.
 std::string listing_column_header();
 
-// The name as the Name column shows it: without trailing blanks, then a dot
-// and the extension when it is not blank, padded to 12.
+// The name as the Name column shows it, with its separating blank (13
+// characters): without trailing blanks, then a dot and the extension when it
+// is not blank.
 std::string name_column(const EntryName& name);
 
-// value / divisor as d.ddd, truncated; 0.000 whenever the value is 0. A
-// ratio of 10 or more, or a value over a divisor of 0, can only come from a
-// damaged entry and shows as "*.***".
-std::string ratio_text(uint32_t value, uint32_t divisor);
-
-// The entry's line with every column, and CR LF.
+// The entry's line with every column, and CR LF. The Ratio column is the
+// console's ratio: a damaged entry whose compressed size is ten or more times
+// its original size (or whose original size is 0) shows "9.999".
 std::string entry_line(const EntryHeader& header);
 
 // The drive ("C:", when not 0) and, unless names are printed without paths,

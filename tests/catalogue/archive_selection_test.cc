@@ -17,7 +17,7 @@ using fixtures::entry;
 std::string selected(std::string_view archive, const std::vector<FileSpecification>& specs,
                      const ListOptions& options = {}) {
   MemoryArchiveSource source(archive);
-  ArchiveReader reader(source, options.selection.full_path_mode);
+  ArchiveReader reader(source, options.selection.full_drive_info);
   SelectionList list(options.list);
   EXPECT_EQ(select_from_archive(reader, specs, options.selection, list), WalkResult::done);
   return list.file_bytes();
@@ -45,7 +45,7 @@ const std::string kSubArchive = build_archive({
 
 TEST(SelectFromArchive, RecursionSettingsDecideWhichPathsASpecificationReaches) {
   ListOptions plain;
-  plain.selection.full_path_mode = false;
+  plain.selection.full_drive_info = false;
   EXPECT_EQ(selected(kSubArchive, {spec("SUB\\*.*")}, plain), "SUB\\X.C    \r\n");
   EXPECT_EQ(selected(kSubArchive, {spec("*.C")}, plain), "Z.C    \r\n");
   ListOptions r;
@@ -74,12 +74,12 @@ TEST(SelectFromArchive, LinesCarryTheEntryDriveInFullPathModeAndTheSpecification
   std::string archive =
       build_archive({entry("A.C").drive(3).path("\\DOC\\").flags(0xA0), entry("B.C").flags(0x20)});
   ListOptions full;
-  full.selection.full_path_mode = true;
+  full.selection.full_drive_info = true;
   full.selection.recurse_base = true;
   EXPECT_EQ(selected(archive, {spec("*.*")}, full), "C:\\DOC\\A.C    \r\nB.C    \r\n");
   EXPECT_EQ(selected(archive, {spec("D:*.*")}, full), "");
   ListOptions plain;
-  plain.selection.full_path_mode = false;
+  plain.selection.full_drive_info = false;
   plain.selection.recurse_base = true;
   EXPECT_EQ(selected(archive, {spec("D:*.*")}, plain), "D:\\DOC\\A.C    \r\nD:B.C    \r\n");
 }

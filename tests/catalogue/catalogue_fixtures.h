@@ -33,7 +33,7 @@ inline FileSpecification spec(std::string_view text,
 }
 
 struct ListOptions {
-  ArchiveSelectionSettings selection{.full_path_mode = true};
+  ArchiveSelectionSettings selection{.full_drive_info = true};
   SelectionListSettings list;
   bool names_without_paths = false;
 };
@@ -47,7 +47,7 @@ inline std::string list_archive(std::string_view archive,
                                 const std::vector<FileSpecification>& specifications,
                                 const ListOptions& options = {}) {
   MemoryArchiveSource source(archive);
-  ArchiveReader reader(source, options.selection.full_path_mode);
+  ArchiveReader reader(source, options.selection.full_drive_info);
   SelectionList list(options.list);
   if (select_from_archive(reader, specifications, options.selection, list) ==
       WalkResult::truncated_header) {
@@ -62,7 +62,7 @@ inline std::string list_archive(std::string_view archive,
   std::string out = listing_column_header();
   ListingFormatter formatter(options.names_without_paths);
   for (;;) {
-    NextSelected next = next_selected_entry(reader, lines, options.selection.full_path_mode);
+    NextSelected next = next_selected_entry(reader, lines, options.selection.full_drive_info);
     if (next == NextSelected::truncated_header) return out + kReadError;
     if (next == NextSelected::none) break;
     out += formatter.entry_lines(reader);

@@ -66,30 +66,25 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{
             "system_garbled_continuation", entry("ABCDEFGH.IJK").flags(0xD4).data("a"),
             "ABCDEFGH.IJK          1          1 1.000 03-04-05 12:34:56 cf00a0aa PGV -S-R\r\n"},
+        // Damaged entries: a ratio of ten or more, a compressed size over an
+        // original size of 0.
+        LineCase{
+            "ratio_ten", entry("BAD").original_length(10).entry_size(28 + 100),
+            "BAD                  10        100 9.999 03-04-05 12:34:56 ad9fa0aa     A--R\r\n"},
+        LineCase{
+            "ratio_over_zero", entry("BAD").original_length(0).entry_size(28 + 5),
+            "BAD                   0          5 9.999 03-04-05 12:34:56 ad9fa0aa     A--R\r\n"},
+        LineCase{
+            "ratio_truncated", entry("OK").original_length(3).entry_size(28 + 1),
+            "OK                    3          1 0.333 03-04-05 12:34:56 ad9fa0aa     A--R\r\n"},
         // A name of blanks only.
         LineCase{
             "blank_name", entry("").flags(0x20),
             "                      0          0 0.000 03-04-05 12:34:56 ad9fa0aa     A--R\r\n"},
-        LineCase{"control_bytes_in_name", entry(std::string("A\x01\x7F\xE9.\x1B", 6)).flags(0x20),
-                 "A??\xE9.?                0          0 0.000 03-04-05 12:34:56 ad9fa0aa     A--R\r\n"}),
+        LineCase{
+            "control_bytes_in_name", entry(std::string("A\x01\x7F\xE9.\x1B", 6)).flags(0x20),
+            "A??\xE9.?                0          0 0.000 03-04-05 12:34:56 ad9fa0aa     A--R\r\n"}),
     [](const auto& info) { return std::string(info.param.what); });
-
-struct RatioCase {
-  uint32_t compressed;
-  uint32_t original;
-  const char* text;
-};
-
-TEST(Ratio, IsTruncatedAndShowsDamagedValuesAsStars) {
-  for (const RatioCase& c :
-       {RatioCase{512, 1000, "0.512"}, RatioCase{1, 3, "0.333"}, RatioCase{0, 0, "0.000"},
-        RatioCase{0, 70000, "0.000"}, RatioCase{99, 10, "9.900"},
-        RatioCase{4294967295u, 429496730, "9.999"}, RatioCase{100, 10, "*.***"},
-        RatioCase{5, 0, "*.***"}, RatioCase{4294967295u, 1, "*.***"},
-        RatioCase{4294967294u, 4294967295u, "0.999"}}) {
-    EXPECT_EQ(ratio_text(c.compressed, c.original), c.text) << c.compressed << "/" << c.original;
-  }
-}
 
 TEST(PathLine, ShowsDriveAndPathOrOnlyTheDriveWithoutPaths) {
   EXPECT_EQ(path_line(3, "\\DOC\\", false), "C:\\DOC\\\r\n");
