@@ -121,7 +121,7 @@ std::vector<DivisionCandidate> division_candidates(std::span<const uint8_t> symb
       if (symbols[p] != symbols[p - 1] && run_length_at(symbols, p) >= run_threshold) continue;
       score = sliding.score();
       keeper.offer({p, std::max(score, run_score)});
-    } else if (p > 0 && score < previous && previous >= before_previous) {
+    } else if (p > 1 && score < previous && previous >= before_previous) {
       keeper.offer({p, previous});
     }
     before_previous = previous;

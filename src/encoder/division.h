@@ -5,8 +5,9 @@
 // the w symbols before p with that of the w symbols from p on; the score is
 // twice the sum over symbols of the absolute count difference (so it moves by
 // 2 whenever a count on one side moves further above the other side's, or
-// back). Where the score starts to fall, the position is a candidate with the
-// peak score. A run of one symbol of at least `run_threshold` symbols makes
+// back). Where the score starts to fall after a peak (at p the score is below
+// the one at p - 1, which was not below the one at p - 2), p is a candidate
+// with the peak score. A run of one symbol of at least `run_threshold` symbols makes
 // its first position a candidate with score max(4 x run length, score) + 1,
 // its inner positions are not examined, and the position right after it is a
 // candidate with the larger of the score there and the run's score. Position
