@@ -2,36 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "codec/token_file.h"
+#include "encoder/tokeniser_fixture.h"
 
 namespace zop::encoder {
+
+namespace testing {
+void PrintTo(const Tokens& tokens, std::ostream* os) {
+  for (auto [count, length] : tokens.records) *os << "(" << count << ", " << length << ") ";
+  *os << "final " << tokens.final_count;
+}
+}  // namespace testing
+
 namespace {
 
-class MemorySource final : public codec::ByteSource {
- public:
-  explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  size_t read(uint8_t* buffer, size_t count) override {
-    size_t n = std::min(count, bytes_.size() - pos_);
-    std::copy_n(bytes_.data() + pos_, n, buffer);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-  size_t pos_ = 0;
-};
-
-class MemorySink final : public codec::ByteSink {
- public:
-  void write(const uint8_t* buffer, size_t count) override {
-    bytes.insert(bytes.end(), buffer, buffer + count);
-  }
-  std::vector<uint8_t> bytes;
-};
+using testing::bytes_of;
+using testing::concat;
+using testing::MemorySink;
+using testing::MemorySource;
+using testing::Tokens;
+using testing::unrepeated_bytes;
 
 class TextProgress final : public ProgressOutput {
  public:
@@ -39,55 +32,130 @@ class TextProgress final : public ProgressOutput {
   std::string text_;
 };
 
-std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
-
-// Tokens as (literal count, match length) pairs and the final count.
-using Tokens = std::vector<std::pair<int, int>>;
-
-struct Result {
-  Tokens records;
-  int final_count;
-  bool operator==(const Result&) const = default;
-};
-
-void PrintTo(const Result& r, std::ostream* os) {
-  for (auto [c, l] : r.records) *os << "(" << c << "," << l << ") ";
-  *os << "final " << r.final_count;
-}
-
-Result tokens_of(const std::vector<uint8_t>& input, const EngineSettings& settings = {},
+Tokens tokens_of(const std::vector<uint8_t>& input, const EngineSettings& settings = {},
                  const std::vector<uint8_t>& dictionary = {}) {
   MemorySource source(input);
   MemorySink sink;
   NoProgressOutput progress;
-  uint64_t taken = tokenise(source, settings, dictionary, sink, progress);
-  EXPECT_EQ(taken, input.size());
-  codec::TokenFile file = codec::parse_token_file(sink.bytes);
-  Result result{{}, file.final_count};
-  uint64_t sum = file.final_count;
-  for (const codec::TokenRecord& r : file.records) {
-    result.records.emplace_back(r.literal_count, r.match_length);
-    sum += r.literal_count + r.match_length;
-  }
-  EXPECT_EQ(sum, input.size());
-  return result;
+  EXPECT_EQ(tokenise(source, settings, dictionary, sink, progress), input.size());
+  Tokens tokens = testing::tokens_from(sink.bytes);
+  EXPECT_EQ(testing::covered_bytes(tokens), input.size());
+  return tokens;
 }
 
-TEST(Tokeniser, TwelveByteExampleCutsTheFirstMatchForTheNext) {
-  EXPECT_EQ(tokens_of(bytes_of("caabbaabbbac")), (Result{{{5, 3}, {0, 3}}, 1}));
-}
-
-TEST(Tokeniser, FiftyEqualBytesAreOneLiteralAndOneMatch) {
-  EXPECT_EQ(tokens_of(std::vector<uint8_t>(50, 'q')), (Result{{{1, 49}}, 0}));
-}
-
-TEST(Tokeniser, EightyFiveByteExample) {
+std::string eighty_five_bytes() {
   std::string text;
   for (int k = 0; k < 3; ++k) text += "abcdefgh";
   text += "xyzabcdefgh";
   for (int k = 0; k < 5; ++k) text += "0123456789";
-  ASSERT_EQ(text.size(), 85u);
-  EXPECT_EQ(tokens_of(bytes_of(text)), (Result{{{8, 16}, {3, 8}, {10, 40}}, 0}));
+  return text;
+}
+
+struct Example {
+  const char* name;
+  std::vector<uint8_t> input;
+  Tokens expected;
+};
+
+TEST(Tokeniser, ExamplesGiveTheirTokenFiles) {
+  const std::vector<Example> examples = {
+      // The 4-byte match at 5 is cut after 3 so that the 3-byte match at 8 follows.
+      {"twelve bytes", bytes_of("caabbaabbbac"), {{{5, 3}, {0, 3}}, 1}},
+      {"fifty equal bytes", std::vector<uint8_t>(50, 'q'), {{{1, 49}}, 0}},
+      {"eighty-five bytes", bytes_of(eighty_five_bytes()), {{{8, 16}, {3, 8}, {10, 40}}, 0}},
+      {"nothing repeats", unrepeated_bytes(1000, 1), {{}, 1000}},
+      {"70,000 literals", unrepeated_bytes(70000, 2), {{{65535, 0}}, 4465}},
+      {"empty", {}, {{}, 0}},
+      {"one byte", bytes_of("a"), {{}, 1}},
+      {"three equal bytes", bytes_of("aaa"), {{}, 3}},
+      {"three bytes", bytes_of("aba"), {{}, 3}},
+      // The run at 1 has nothing earlier; from 2 it is a distance-1 match.
+      {"run after a byte", bytes_of("abbbbcabbbbc"), {{{2, 3}, {1, 6}}, 0}},
+  };
+  for (const Example& example : examples) {
+    EXPECT_EQ(tokens_of(example.input), example.expected) << example.name;
+  }
+}
+
+TEST(Tokeniser, MatchReachingBeyondTheNextChunkIsEmittedWhole) {
+  const std::vector<uint8_t> unique = unrepeated_bytes(1100, 3);
+  const std::vector<uint8_t> block(unique.begin(), unique.begin() + 600);
+  const std::vector<uint8_t> tail(unique.begin() + 600, unique.end());
+  // The match at 600 (distance 600) ends at 3600, beyond the end of chunk 1;
+  // the parse then goes on inside chunk 3.
+  EXPECT_EQ(tokens_of(concat({block, block, block, block, block, block, tail})),
+            (Tokens{{{600, 3000}}, 500}));
+}
+
+TEST(Tokeniser, KeptOutCopiesReferOnlyToTheFirstCopy) {
+  const std::vector<uint8_t> unique = unrepeated_bytes(900, 4);
+  const std::vector<uint8_t> block(unique.begin(), unique.begin() + 600);
+  const std::vector<uint8_t> gap(unique.begin() + 600, unique.end());
+  const std::vector<uint8_t> input = concat({block, gap, block, block, block});
+  // 600 >= word_size 512: every copy stays out of the window, so the copies
+  // after the first cannot refer to each other.
+  EXPECT_EQ(tokens_of(input), (Tokens{{{900, 600}, {0, 600}, {0, 600}}, 0}));
+  EngineSettings larger;
+  larger.format.word_size = 5000;
+  EXPECT_EQ(tokens_of(input, larger), (Tokens{{{900, 600}, {0, 1200}}, 0}));
+}
+
+TEST(Tokeniser, SmallestBudgetMissesTheFarthestCandidate) {
+  const std::vector<uint8_t> unique = unrepeated_bytes(200, 5);
+  std::vector<std::vector<uint8_t>> suffixes;
+  for (int k = 0; k < 6; ++k) suffixes.emplace_back(unique.begin() + 20 * k, unique.begin() + 20 * k + 20);
+  const std::vector<uint8_t> key = bytes_of("WXYZ");
+  std::vector<uint8_t> input;
+  for (const auto& suffix : suffixes) input = concat({input, key, suffix});
+  input = concat({input, key, suffixes[0]});
+  // Each WXYZ matches the one before it. The last WXYZ and its suffix match
+  // the first 24 bytes, six candidates down the chain; with -e4 only the five
+  // nearest are examined, so it is a 4-byte match and the suffix matches on
+  // its own.
+  const std::vector<std::pair<int, int>> head = {{24, 4}, {20, 4}, {20, 5}, {19, 4}, {20, 4}};
+  Tokens whole{head, 0};
+  whole.records.emplace_back(20, 24);
+  EXPECT_EQ(tokens_of(input), whole);
+  EngineSettings e4;
+  e4.dictionary_size = 4;
+  Tokens budgeted{head, 0};
+  budgeted.records.emplace_back(20, 4);
+  budgeted.records.emplace_back(0, 20);
+  EXPECT_EQ(tokens_of(input, e4), budgeted);
+}
+
+TEST(Tokeniser, PresetDictionaryMakesTheFirstBytesAMatch) {
+  const std::vector<uint8_t> unique = unrepeated_bytes(300, 6);
+  const std::vector<uint8_t> input(unique.begin(), unique.begin() + 100);
+  EXPECT_EQ(tokens_of(input, {}, unique), (Tokens{{{0, 100}}, 0}));
+  EXPECT_EQ(tokens_of(input), (Tokens{{}, 100}));
+}
+
+TEST(Tokeniser, ProgressCountsKilobytesOverThePreviousCount) {
+  const std::vector<uint8_t> input(10 * 1024 + 1, 'z');
+  MemorySource source(input);
+  MemorySink sink;
+  TextProgress progress;
+  tokenise(source, {}, {}, sink, progress);
+  EXPECT_EQ(progress.text_,
+            "-1K\b\b2K\b\b3K\b\b4K\b\b5K\b\b6K\b\b7K\b\b8K\b\b9K\b\b10K\b\b\b11K");
+
+  MemorySource again(input);
+  TextProgress silent;
+  EngineSettings quiet;
+  quiet.no_progress = true;
+  tokenise(again, quiet, {}, sink, silent);
+  EXPECT_EQ(silent.text_, "");
+}
+
+TEST(Tokeniser, EverySourceByteReachesTheTap) {
+  const std::vector<uint8_t> input = unrepeated_bytes(150000, 7);
+  MemorySource source(input);
+  MemorySink sink;
+  MemorySink tap;
+  NoProgressOutput progress;
+  EXPECT_EQ(tokenise(source, {}, {}, sink, progress, &tap), input.size());
+  EXPECT_EQ(tap.bytes, input);
 }
 
 }  // namespace
