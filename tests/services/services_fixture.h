@@ -1,0 +1,40 @@
+// The console and the file services over the in-memory host, optionally
+// through the fault-injecting host.
+#pragma once
+
+#include <string>
+
+#include "services/checksum.h"
+#include "services/console.h"
+#include "services/file_services.h"
+#include "services/program_exit.h"
+#include "startup/settings.h"
+#include "support/faulty_host.h"
+#include "support/memory_host.h"
+
+namespace zop::testing {
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  // A record in the root or in a path of a shared buffer.
+  services::FileRecord record(const std::string& dos_name, const std::string& path = "") {
+    services::FileRecord file;
+    paths_.push_back(std::make_unique<startup::PathBuffer>());
+    paths_.back()->assign(path);
+    file.name.path = paths_.back().get();
+    file.name.set_name(dos_name);
+    return file;
+  }
+  std::string output() const { return memory.output(); }
+
+  fixtures::MemoryHost memory;
+  fixtures::FaultyHost host{memory};
+  startup::Settings settings;
+  bool failure = false;
+  services::Console console{host, settings, failure};
+  services::EntryChecksum checksum;
+  services::FileServices files{host, console, settings, checksum, failure};
+  std::vector<std::unique_ptr<startup::PathBuffer>> paths_;
+};
+
+}  // namespace zop::testing
