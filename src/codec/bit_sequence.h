@@ -27,9 +27,20 @@ class BitSequence {
     }
   }
 
-  void push_bit(bool value);
+  void push_bit(bool value) {
+    if ((size_ >> 3) >= bytes_.size()) grow();
+    bytes_[size_ >> 3] |= static_cast<uint8_t>(value << (7 - (size_ & 7)));
+    ++size_;
+  }
+  // Makes room for `size` bits without changing size().
+  void reserve(size_t size);
   // The low `width` bits of `value` (0..32), most significant first.
   void push_bits(uint32_t value, int width);
+  // The first `count` (0..64) bits of `bits`, from its most significant on.
+  void push_word(uint64_t bits, int count);
+  // The 64 bits from `position` on, the first in the most significant place;
+  // bits from size() on read as 0.
+  uint64_t peek64(size_t position) const;
   // Bits [first, first + count) of `other`.
   void append(const BitSequence& other, size_t first, size_t count);
   void append(const BitSequence& other) { append(other, 0, other.size()); }
@@ -40,7 +51,7 @@ class BitSequence {
   // Drops the first `count` whole bytes (the first 8 * count bits).
   void drop_front_bytes(size_t count);
 
-  // The bytes holding the bits; bits after size() in the last byte are 0.
+  // The bytes holding the bits; the bits after size() are 0.
   const uint8_t* bytes() const { return bytes_.data(); }
   uint8_t* bytes() { return bytes_.data(); }
   size_t byte_count() const { return (size_ + 7) >> 3; }
@@ -48,6 +59,9 @@ class BitSequence {
   bool operator==(const BitSequence& other) const;
 
  private:
+  void grow();
+
+  // At least byte_count() bytes, all bits from size_ on being 0.
   std::vector<uint8_t> bytes_;
   size_t size_ = 0;
 };

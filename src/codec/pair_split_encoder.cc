@@ -15,8 +15,12 @@
 // bits; at most n bits (the raw form takes n + 1 with its flag) means the
 // string is coded for real, its strings again decided at the current depth.
 // Else the flag 0 and the n raw bits.
+//
+// Pairs are handled 32 at a time as bit masks; the three strings of a string
+// are built once and serve both its dry run and its real coding.
 #include "codec/pair_split_encoder.h"
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -26,7 +30,9 @@ namespace {
 // Coding pays at once when the mixed pairs plus this margin stay below the
 // cheap pairs.
 constexpr uint32_t kCodeAtOnceMargin = 4;
-constexpr int kOutermostDecisionPairs = 3;
+constexpr uint32_t kOutermostDecisionPairs = 3;
+constexpr size_t kPairsPerWord = 32;
+constexpr uint32_t kFirstPair = 0x80000000u;
 
 // Where coded bits go: into a sequence, or only counted (dry run) with a
 // limit past which the run gives up.
@@ -44,6 +50,84 @@ struct Output {
     if (bits) bits->append(source, first, count);
     size += count;
   }
+};
+
+// Up to 32 pairs of a string read at once: in every mask, the bit
+// kFirstPair >> i stands for the i-th pair.
+class PairWord {
+ public:
+  PairWord(const BitSequence& s, size_t first, size_t k, size_t pairs) {
+    uint64_t bits = s.peek64(first + 2 * k);
+    count_ = static_cast<int>(pairs - k < kPairsPerWord ? pairs - k : kPairsPerWord);
+    valid_ = count_ == 32 ? ~0u : ~(~0u >> count_);
+    first_ = even_bits(bits >> 1) & valid_;
+    second_ = even_bits(bits) & valid_;
+  }
+  int count() const { return count_; }
+  uint32_t valid() const { return valid_; }
+  uint32_t second() const { return second_; }
+  uint32_t ones() const { return first_ & second_; }
+  uint32_t zeros() const { return ~(first_ | second_) & valid_; }
+  uint32_t mixed() const { return first_ ^ second_; }
+
+ private:
+  // Gathers bits 0, 2, 4, ... of `x` into bits 0, 1, 2, ...
+  static uint32_t even_bits(uint64_t x) {
+    x &= 0x5555555555555555;
+    x = (x | x >> 1) & 0x3333333333333333;
+    x = (x | x >> 2) & 0x0F0F0F0F0F0F0F0F;
+    x = (x | x >> 4) & 0x00FF00FF00FF00FF;
+    x = (x | x >> 8) & 0x0000FFFF0000FFFF;
+    x = (x | x >> 16) & 0x00000000FFFFFFFF;
+    return static_cast<uint32_t>(x);
+  }
+
+  int count_;
+  uint32_t valid_;
+  uint32_t first_;
+  uint32_t second_;
+};
+
+// Takes the pairs of a mask one at a time, in pair order.
+inline uint32_t take_next(uint32_t& mask) {
+  uint32_t bit = kFirstPair >> std::countl_zero(mask);
+  mask &= ~bit;
+  return bit;
+}
+
+// Gathers the bits of `x` that `m` selects toward bit 0, keeping their order
+// (the usual parallel-suffix compress).
+inline uint32_t compress(uint32_t x, uint32_t m) {
+  x &= m;
+  uint32_t mk = ~m << 1;
+  for (int i = 0; i < 5; ++i) {
+    uint32_t mp = mk ^ (mk << 1);
+    mp ^= mp << 2;
+    mp ^= mp << 4;
+    mp ^= mp << 8;
+    mp ^= mp << 16;
+    uint32_t mv = mp & m;
+    m = (m ^ mv) | (mv >> (1 << i));
+    uint32_t t = x & mv;
+    x = (x ^ t) | (t >> (1 << i));
+    mk &= ~mp;
+  }
+  return x;
+}
+
+// Appends, in pair order, the bits of one mask at the pairs another selects.
+class BitCollector {
+ public:
+  explicit BitCollector(BitSequence& out) : out_(out) {}
+  void take(uint32_t bits, uint32_t select) {
+    int count = std::popcount(select);
+    if (count == 0) return;
+    uint64_t gathered = compress(bits, select);
+    out_.push_word(gathered << (64 - count), count);
+  }
+
+ private:
+  BitSequence& out_;
 };
 
 // The reader's adaptive mode of an outermost string: it becomes the kind of
@@ -71,6 +155,87 @@ struct Estimate {
   uint32_t mixed;
 };
 
+struct Split {
+  BitSequence pairs;
+  BitSequence equal;
+  BitSequence mixed;
+};
+
+Estimate estimate_inner(const BitSequence& s, size_t first, size_t pairs) {
+  uint32_t ones = 0;
+  uint32_t zeros = 0;
+  uint32_t mixed = 0;
+  for (size_t k = 0; k < pairs; k += kPairsPerWord) {
+    PairWord word(s, first, k, pairs);
+    ones += std::popcount(word.ones());
+    zeros += std::popcount(word.zeros());
+    mixed += std::popcount(word.mixed());
+  }
+  bool mode = ones > zeros;
+  return {mode, mode ? ones : zeros, mixed};
+}
+
+Estimate estimate_outermost(const BitSequence& s, size_t first, size_t pairs) {
+  // The initial mode: the majority of the first three equal pairs.
+  uint32_t ones = 0;
+  uint32_t zeros = 0;
+  for (size_t k = 0; k < pairs && ones + zeros < kOutermostDecisionPairs; k += kPairsPerWord) {
+    PairWord word(s, first, k, pairs);
+    uint32_t equal = word.ones() | word.zeros();
+    while (equal != 0 && ones + zeros < kOutermostDecisionPairs) {
+      ++(word.ones() & take_next(equal) ? ones : zeros);
+    }
+  }
+  Estimate estimate{ones > zeros, 0, 0};
+  OutermostMode mode(estimate.mode);
+  for (size_t k = 0; k < pairs; k += kPairsPerWord) {
+    PairWord word(s, first, k, pairs);
+    estimate.mixed += std::popcount(word.mixed());
+    uint32_t equal = word.ones() | word.zeros();
+    while (equal != 0) {
+      bool kind = word.ones() & take_next(equal);
+      if (kind == mode.mode()) ++estimate.cheap;
+      mode.after_equal_pair(kind);
+    }
+  }
+  return estimate;
+}
+
+Split split_pairs(const BitSequence& s, size_t first, size_t n, bool outermost, bool initial_mode) {
+  const size_t pairs = n / 2;
+  Split split;
+  split.pairs.reserve((n + 1) / 2);
+  {
+    OutermostMode mode(initial_mode);
+    BitCollector equal(split.equal);
+    BitCollector mixed(split.mixed);
+    for (size_t k = 0; k < pairs; k += kPairsPerWord) {
+      PairWord word(s, first, k, pairs);
+      uint32_t cheap = 0;
+      if (outermost) {
+        // The mode may change after every equal pair.
+        uint32_t equal_pairs = word.ones() | word.zeros();
+        while (equal_pairs != 0) {
+          uint32_t bit = take_next(equal_pairs);
+          bool kind = word.ones() & bit;
+          if (kind == mode.mode()) cheap |= bit;
+          mode.after_equal_pair(kind);
+        }
+      } else {
+        cheap = initial_mode ? word.ones() : word.zeros();
+      }
+      uint32_t other = word.valid() & ~cheap;
+      split.pairs.push_word(uint64_t{other} << 32, word.count());
+      // One equal-string bit per pair that is not cheap (1 = mixed), one
+      // mixed-string bit per mixed pair (its second bit: 01 -> 1, 10 -> 0).
+      equal.take(word.mixed(), other);
+      mixed.take(word.second(), word.mixed());
+    }
+  }
+  if (n & 1) split.pairs.push_bit(s.bit(first + n - 1));
+  return split;
+}
+
 class Encoder {
  public:
   explicit Encoder(const PairSplitSettings& settings) : settings_(settings) {}
@@ -83,15 +248,16 @@ class Encoder {
       out.raw(s, first, n);
       return out.within_limit();
     }
-    Estimate estimate = estimate_pairs(s, first, n, outermost);
-    if (estimate.mixed + kCodeAtOnceMargin < estimate.cheap) {
-      return code(s, first, n, outermost, estimate.mode, depth, out);
-    }
-    if (depth < settings_.main_size) {
+    Estimate estimate =
+        outermost ? estimate_outermost(s, first, n / 2) : estimate_inner(s, first, n / 2);
+    const bool at_once = estimate.mixed + kCodeAtOnceMargin < estimate.cheap;
+    if (at_once || depth < settings_.main_size) {
+      Split split = split_pairs(s, first, n, outermost, estimate.mode);
+      if (at_once) return put_split(split, estimate.mode, depth, out);
       Output dry;
       dry.limit = n;
-      if (code(s, first, n, outermost, estimate.mode, depth + 1, dry) && dry.size <= n) {
-        return code(s, first, n, outermost, estimate.mode, depth, out);
+      if (put_split(split, estimate.mode, depth + 1, dry) && dry.size <= n) {
+        return put_split(split, estimate.mode, depth, out);
       }
     }
     out.bit(false);
@@ -100,83 +266,13 @@ class Encoder {
   }
 
  private:
-  static bool is_equal_pair(const BitSequence& s, size_t at) { return s.bit(at) == s.bit(at + 1); }
-
-  static Estimate estimate_pairs(const BitSequence& s, size_t first, size_t n, bool outermost) {
-    const size_t pairs = n / 2;
-    uint32_t ones = 0;
-    uint32_t zeros = 0;
-    uint32_t mixed = 0;
-    if (!outermost) {
-      for (size_t k = 0; k < pairs; ++k) {
-        size_t at = first + 2 * k;
-        if (!is_equal_pair(s, at)) {
-          ++mixed;
-        } else if (s.bit(at)) {
-          ++ones;
-        } else {
-          ++zeros;
-        }
-      }
-      bool mode = ones > zeros;
-      return {mode, mode ? ones : zeros, mixed};
-    }
-    // The initial mode: the majority of the first three equal pairs.
-    for (size_t k = 0; k < pairs && ones + zeros < kOutermostDecisionPairs; ++k) {
-      size_t at = first + 2 * k;
-      if (!is_equal_pair(s, at)) continue;
-      if (s.bit(at)) {
-        ++ones;
-      } else {
-        ++zeros;
-      }
-    }
-    Estimate estimate{ones > zeros, 0, 0};
-    OutermostMode mode(estimate.mode);
-    for (size_t k = 0; k < pairs; ++k) {
-      size_t at = first + 2 * k;
-      if (!is_equal_pair(s, at)) {
-        ++estimate.mixed;
-        continue;
-      }
-      bool kind = s.bit(at);
-      if (kind == mode.mode()) ++estimate.cheap;
-      mode.after_equal_pair(kind);
-    }
-    return estimate;
-  }
-
   // Flag 1, mode bit, then the pair, equal and mixed strings.
-  bool code(const BitSequence& s, size_t first, size_t n, bool outermost, bool initial_mode,
-            int depth, Output& out) {
+  bool put_split(const Split& split, bool initial_mode, int depth, Output& out) {
     out.bit(true);
     out.bit(initial_mode);
-    if (!out.within_limit()) return false;
-
-    BitSequence pair_string;
-    BitSequence equal_string;
-    BitSequence mixed_string;
-    OutermostMode mode(initial_mode);
-    for (size_t k = 0; k < n / 2; ++k) {
-      size_t at = first + 2 * k;
-      bool a = s.bit(at);
-      bool b = s.bit(at + 1);
-      if (a != b) {
-        pair_string.push_bit(true);
-        equal_string.push_bit(true);
-        mixed_string.push_bit(b);  // 01 -> 1, 10 -> 0
-        continue;
-      }
-      bool cheap = a == (outermost ? mode.mode() : initial_mode);
-      pair_string.push_bit(!cheap);
-      if (!cheap) equal_string.push_bit(false);
-      if (outermost) mode.after_equal_pair(a);
-    }
-    if (n & 1) pair_string.push_bit(s.bit(first + n - 1));
-
-    return encode(pair_string, 0, pair_string.size(), false, depth, out) &&
-           encode(equal_string, 0, equal_string.size(), false, depth, out) &&
-           encode(mixed_string, 0, mixed_string.size(), false, depth, out);
+    return out.within_limit() && encode(split.pairs, 0, split.pairs.size(), false, depth, out) &&
+           encode(split.equal, 0, split.equal.size(), false, depth, out) &&
+           encode(split.mixed, 0, split.mixed.size(), false, depth, out);
   }
 
   const PairSplitSettings& settings_;
