@@ -1,4 +1,4 @@
-// Memory sources and sinks and token-file helpers for the tokeniser tests.
+// Memory streams, unrepeatable bytes and token-file helpers for the tokeniser tests.
 #pragma once
 
 #include <algorithm>
@@ -10,33 +10,14 @@
 #include <vector>
 
 #include "codec/byte_io.h"
+#include "codec/test_io.h"
 #include "codec/token_file.h"
 #include "encoder/engine_settings.h"
 
 namespace zop::encoder::testing {
 
-class MemorySource final : public codec::ByteSource {
- public:
-  explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  size_t read(uint8_t* buffer, size_t count) override {
-    size_t n = std::min(count, bytes_.size() - pos_);
-    std::copy_n(bytes_.data() + pos_, n, buffer);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-  size_t pos_ = 0;
-};
-
-class MemorySink final : public codec::ByteSink {
- public:
-  void write(const uint8_t* buffer, size_t count) override {
-    bytes.insert(bytes.end(), buffer, buffer + count);
-  }
-  std::vector<uint8_t> bytes;
-};
+using codec::test_streams::MemorySource;
+using MemorySink = codec::test_streams::RecordingSink;
 
 inline std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 

@@ -1,0 +1,80 @@
+// Any bytes, with settings drawn from the first bytes, through the tokenising
+// pass: the token file must cover the input exactly, every match at least 3
+// bytes long and no longer than what is left. Must never crash or hang.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "codec/token_file.h"
+#include "encoder/tokeniser.h"
+
+namespace {
+
+class Source final : public zop::codec::ByteSource {
+ public:
+  Source(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  size_t read(uint8_t* buffer, size_t count) override {
+    size_t n = std::min(count, size_ - position_);
+    std::copy_n(data_ + position_, n, buffer);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+class Sink final : public zop::codec::ByteSink {
+ public:
+  void write(const uint8_t* buffer, size_t count) override {
+    bytes.insert(bytes.end(), buffer, buffer + count);
+  }
+  std::vector<uint8_t> bytes;
+};
+
+constexpr size_t kSettingBytes = 8;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kSettingBytes) return 0;
+  zop::encoder::EngineSettings settings;
+  settings.format.word_size = static_cast<uint16_t>(1 + (data[0] | data[1] << 8) % 2048);
+  settings.dictionary_size = static_cast<uint16_t>(4 + data[2] % 64);
+  settings.engine_h0 = data[3];
+  settings.engine_h5 = data[4] % 2 == 0 ? 0 : static_cast<uint8_t>(2 + data[4] % 61);
+  const size_t dictionary_size = std::min<size_t>(data[5] | data[6] << 8, size - kSettingBytes);
+  const uint8_t* input = data + kSettingBytes;
+  const size_t input_size = size - kSettingBytes;
+  // Repeat the input to reach the buffer slides and the 64 KiB window wrap.
+  std::vector<uint8_t> source_bytes;
+  const int copies = 1 + data[7] % 4;
+  for (int k = 0; k < copies; ++k) source_bytes.insert(source_bytes.end(), input, input + input_size);
+
+  Source source(source_bytes.data(), source_bytes.size());
+  Sink sink;
+  zop::encoder::NoProgressOutput progress;
+  const uint64_t taken = zop::encoder::tokenise(
+      source, settings, std::span<const uint8_t>(input, dictionary_size), sink, progress);
+  if (taken != source_bytes.size()) std::abort();
+
+  const zop::codec::TokenFile file = zop::codec::parse_token_file(sink.bytes);
+  uint64_t covered = 0;
+  for (const zop::codec::TokenRecord& record : file.records) {
+    covered += record.literal_count;
+    if (record.match_length == 0) {
+      if (record.literal_count != zop::codec::kContinuationCount) std::abort();
+      continue;
+    }
+    if (record.match_length < 3) std::abort();
+    covered += record.match_length;
+    if (covered > taken) std::abort();
+  }
+  covered += file.final_count;
+  if (covered != taken) std::abort();
+  return 0;
+}

@@ -1,0 +1,40 @@
+#include "encoder/match_finder.h"
+
+#include <gtest/gtest.h>
+
+#include "encoder/tokeniser_fixture.h"
+
+namespace zop::encoder {
+namespace {
+
+using testing::bytes_of;
+using testing::MemorySource;
+
+RecordTable records_of(const std::vector<uint8_t>& input) {
+  MemorySource source(input);
+  MatchFinder finder(source, EngineSettings{}, nullptr);
+  finder.prepare({});
+  finder.examine_chunk(0);
+  return finder.records();
+}
+
+TEST(MatchFinder, RunOfFiftyIsADistanceOneMatchFromTheSecondByte) {
+  const RecordTable records = records_of(std::vector<uint8_t>(50, 7));
+  EXPECT_FALSE(records[0].has_match());
+  // 49 bytes at distance 1: bsr(1) + 9 = 9 bits, class 2 with 7 eighths spare.
+  EXPECT_EQ(records[1].length(), 49u);
+  EXPECT_EQ(records[1].cost_class, 2);
+  EXPECT_EQ(records[1].spare, 7);
+  EXPECT_EQ(records[1].distance_costs[0], 9);
+  // The last three positions never start a match.
+  for (int p = 47; p < 50; ++p) EXPECT_FALSE(records[p].has_match()) << p;
+}
+
+TEST(MatchFinder, ThreeByteMatchIsTakenOnlyAtTheNearestPosition) {
+  const RecordTable records = records_of(bytes_of("abcXabcYabcZ"));
+  EXPECT_EQ(records[8].length(), 3u);
+  EXPECT_EQ(records[8].distance_costs[0], 11);  // distance 4, not 8
+}
+
+}  // namespace
+}  // namespace zop::encoder
