@@ -90,4 +90,24 @@ inline constexpr bool kept_out_of_window(uint32_t length, uint32_t distance, uin
   return length >= word_size && d <= 32768 + length / 2;
 }
 
+// Extra-bit classes that symbols can name: (0xFF - 0x40) >> 4 = 11.
+inline constexpr int kMaxSymbolClass = 11;
+inline constexpr int kClassSymbolShift = 4;  // class = (v - 0x40) >> 4
+inline constexpr int kLongModel = 0;         // extra bits of long-length symbols
+inline constexpr int kDistanceModel = 1;     // extra bits of distance symbols and escape values
+
+// Bounded numbers: NUM(N) takes ceil(log2 N) bits; N = 0 stands for 65536.
+inline constexpr int num_width(uint16_t n16) {
+  uint32_t n = n16 == 0 ? 65536 : n16;
+  int width = 0;
+  while ((1u << width) < n) ++width;
+  return width;
+}
+
+// Raw node streams of one tree section, counted from the byte that holds the
+// node-stream-mode bit, must lie within this many bytes.
+inline constexpr uint32_t kMaxRawNodeStreamSpan = 65535;
+// Decoded bytes leave the decoder in pieces of this size.
+inline constexpr uint32_t kOutputHalfSize = 32768;
+
 }  // namespace zop::codec

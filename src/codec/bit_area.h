@@ -1,0 +1,71 @@
+// A work area of bits, most significant bit of each byte first, addressed by
+// a bit position that wraps at the area's size. Node streams and planes of a
+// valid stream fit in the area; positions taken from a damaged stream may run
+// past its end, and wrap instead of leaving it.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace zop::codec {
+
+class BitArea {
+ public:
+  // `byte_size` must be a power of two.
+  explicit BitArea(uint32_t byte_size)
+      : bytes_(byte_size), byte_mask_(byte_size - 1), bit_capacity_(byte_size * 8) {}
+
+  uint32_t bit_capacity() const { return bit_capacity_; }
+
+  uint32_t get(uint32_t position) const {
+    return (bytes_[(position >> 3) & byte_mask_] >> (~position & 7)) & 1;
+  }
+
+  // Stores the low `count` bits of `value` (count 0..32), most significant first.
+  void put(uint32_t position, uint32_t value, int count) {
+    while (count > 0) {
+      uint32_t offset = position & 7;
+      int take = static_cast<int>(8 - offset) < count ? static_cast<int>(8 - offset) : count;
+      uint32_t part = (value >> (count - take)) & ((1u << take) - 1);
+      int shift = static_cast<int>(8 - offset) - take;
+      uint8_t mask = static_cast<uint8_t>(((1u << take) - 1) << shift);
+      uint8_t& byte = bytes_[(position >> 3) & byte_mask_];
+      byte = static_cast<uint8_t>((byte & ~mask) | (part << shift));
+      position += take;
+      count -= take;
+    }
+  }
+
+  // The 57 bits from `position` on, in the top bits of the result.
+  uint64_t peek57(uint32_t position) const {
+    uint32_t index = (position >> 3) & byte_mask_;
+    uint64_t word = 0;
+    if (index + 8 <= bytes_.size()) {
+      std::memcpy(&word, bytes_.data() + index, 8);
+      word = __builtin_bswap64(word);
+    } else {
+      for (uint32_t i = 0; i < 8; ++i) word = word << 8 | bytes_[(index + i) & byte_mask_];
+    }
+    return word << (position & 7);
+  }
+
+  uint32_t count_ones(uint32_t position, uint32_t count) const {
+    uint32_t ones = 0;
+    while (count > 0) {
+      uint32_t take = count < 56 ? count : 56;
+      ones += std::popcount(peek57(position) >> (64 - take));
+      position += take;
+      count -= take;
+    }
+    return ones;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint32_t byte_mask_;
+  uint32_t bit_capacity_;
+};
+
+}  // namespace zop::codec

@@ -1,0 +1,69 @@
+#include "codec/bit_reader.h"
+
+#include <bit>
+
+#include "codec/stream_format.h"
+
+namespace zop::codec {
+namespace {
+// The input buffer takes at most this many bytes per fetch.
+constexpr uint32_t kInputChunkSize = 65535;
+}  // namespace
+
+BitReader::BitReader() : buffer_(kInputChunkSize) {}
+
+bool BitReader::start(ByteSource& source, uint64_t stored_length) {
+  source_ = &source;
+  stored_length_ = stored_length;
+  unread_ = stored_length;
+  taken_ = 0;
+  bits_ = 0;
+  bit_count_ = 0;
+  exhausted_ = false;
+  next_ = end_ = buffer_.data();
+  return fetch_chunk();
+}
+
+bool BitReader::fetch_chunk() {
+  if (unread_ == 0) return false;
+  size_t want = unread_ < kInputChunkSize ? static_cast<size_t>(unread_) : kInputChunkSize;
+  size_t got = source_->read(buffer_.data(), want);
+  if (got > want) got = want;
+  // A source that delivers less than asked has ended.
+  unread_ = got < want ? 0 : unread_ - got;
+  next_ = buffer_.data();
+  end_ = next_ + got;
+  return got > 0;
+}
+
+void BitReader::refill(int needed) {
+  while (bit_count_ <= 56) {
+    if (next_ == end_ && !fetch_chunk()) break;
+    bits_ |= static_cast<uint64_t>(*next_++) << (56 - bit_count_);
+    bit_count_ += 8;
+    ++taken_;
+  }
+  if (bit_count_ < needed) {
+    // Past the stored bytes: the missing bits read as zeros.
+    exhausted_ = true;
+    taken_ += static_cast<uint64_t>(needed - bit_count_ + 7) / 8;
+    bit_count_ += (needed - bit_count_ + 7) / 8 * 8;
+  }
+}
+
+uint32_t BitReader::bounded_number(uint16_t n) { return bits(num_width(n)) + 1; }
+
+uint32_t BitReader::copy_to(BitArea& area, uint32_t position, uint32_t count) {
+  uint32_t ones = 0;
+  while (count > 0) {
+    int take = count < 32 ? static_cast<int>(count) : 32;
+    uint32_t value = bits(take);
+    area.put(position, value, take);
+    ones += static_cast<uint32_t>(std::popcount(value));
+    position += static_cast<uint32_t>(take);
+    count -= static_cast<uint32_t>(take);
+  }
+  return ones;
+}
+
+}  // namespace zop::codec

@@ -1,0 +1,70 @@
+// Reads the bits of an entry's stored bytes in stream order: bytes in file
+// order, each from its most significant bit down. There is no alignment.
+//
+// State: `buffer_` holds up to one input chunk of stored bytes, `next_` ..
+// `end_` being those not yet moved into the bit buffer. `bits_` holds the
+// next `bit_count_` bits of the stream in its top bits. `taken_` counts the
+// bytes moved into the bit buffer since the entry started, so the number of
+// bits read is 8 * taken_ - bit_count_. Reading past the stored bytes yields
+// zero bits and sets `exhausted_`; the caller treats that as a broken stream.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/bit_area.h"
+#include "codec/byte_io.h"
+
+namespace zop::codec {
+
+class BitReader {
+ public:
+  BitReader();
+
+  // Starts an entry of `stored_length` bytes. Fetches the first chunk and
+  // returns false when not even one byte could be read.
+  bool start(ByteSource& source, uint64_t stored_length);
+
+  // The next `count` bits (0..32), first bit most significant.
+  uint32_t bits(int count) {
+    if (bit_count_ < count) refill(count);
+    if (count == 0) return 0;
+    uint32_t value = static_cast<uint32_t>(bits_ >> (64 - count));
+    bits_ <<= count;
+    bit_count_ -= count;
+    return value;
+  }
+  uint32_t bit() { return bits(1); }
+
+  // NUM(n): a value 1..n in ceil(log2 n) bits; n = 0 stands for 65536.
+  uint32_t bounded_number(uint16_t n);
+
+  // Moves the next `count` bits into `area` from `position` on; returns the
+  // number of 1 bits among them.
+  uint32_t copy_to(BitArea& area, uint32_t position, uint32_t count);
+
+  bool exhausted() const { return exhausted_; }
+  uint64_t bits_read() const { return taken_ * 8 - static_cast<uint64_t>(bit_count_); }
+  // The stream-end test: the last bit read lies in the last stored byte.
+  bool in_last_byte() const {
+    uint64_t read = bits_read();
+    return !exhausted_ && read > 0 && (read - 1) / 8 + 1 == stored_length_;
+  }
+
+ private:
+  void refill(int needed);
+  bool fetch_chunk();
+
+  std::vector<uint8_t> buffer_;
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  ByteSource* source_ = nullptr;
+  uint64_t stored_length_ = 0;
+  uint64_t unread_ = 0;  // stored bytes not yet fetched from the source
+  uint64_t taken_ = 0;
+  uint64_t bits_ = 0;
+  int bit_count_ = 0;
+  bool exhausted_ = false;
+};
+
+}  // namespace zop::codec

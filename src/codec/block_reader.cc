@@ -1,0 +1,105 @@
+#include "codec/block_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/symbol_values.h"
+
+namespace zop::codec {
+namespace {
+
+constexpr uint32_t kMaxTokens = 65536;
+constexpr uint32_t kShortTokenCountLimit = 32768;  // L = B + 1 below this, else 65534 - B
+
+}  // namespace
+
+void CodingState::reset() {
+  token_lengths = kInitialTokenLengths;
+  distance_lengths.fill(kInitialByteAlphabetLength);
+  literal_lengths.fill(kInitialByteAlphabetLength);
+  alias = kInitialAlias;
+  last_distance = kInitialLastDistance;
+}
+
+BlockSymbols::BlockSymbols()
+    : tokens(kMaxTokens),
+      distance_symbols(TreeSectionReader::kMaxSymbols),
+      literals(kMaxLiteralsPerBlock) {}
+
+void BlockSymbols::record_costs(bool on) {
+  with_costs = on;
+  if (!on || !token_costs.empty()) return;
+  token_costs.resize(tokens.size());
+  distance_costs.resize(distance_symbols.size());
+  literal_costs.resize(literals.size());
+}
+
+uint32_t BlockSymbols::literal_run(uint32_t at) const {
+  const uint8_t* from = literals.data() + at;
+  const void* marker = std::memchr(from, kMarker, literal_count - at);
+  return marker ? static_cast<uint32_t>(static_cast<const uint8_t*>(marker) - from)
+                : literal_count - at;
+}
+
+bool BlockReader::read(BitReader& input, CodingState& state, uint32_t original_length,
+                       const FormatSettings& format, BlockSymbols& block) {
+  const uint32_t literal_limit = std::min(original_length, kMaxLiteralsPerBlock);
+  block.literal_count = input.bounded_number(static_cast<uint16_t>(literal_limit));
+  const uint32_t b = block.literal_count;
+  const uint32_t token_limit = b + 1 < kShortTokenCountLimit ? b + 1 : 65534 - b;
+  block.token_count = input.bounded_number(static_cast<uint16_t>(token_limit)) - 1;
+  block.long_count = 0;
+  block.distance_count = 0;
+  block.planes.clear_counts();
+  SectionCosts costs;
+  const SectionCosts* costs_if_wanted = block.with_costs ? &costs : nullptr;
+
+  const uint32_t t = block.token_count;
+  if (t > 0) {
+    costs.code_lengths = block.with_costs ? block.token_costs.data() : nullptr;
+    if (!alphabets_.read(input, kTokenAlphabet, state.token_lengths.data(), t, format.engine_hz,
+                         block.tokens.data(), costs_if_wanted)) {
+      return false;
+    }
+    uint32_t nonzero = 0;
+    for (uint32_t i = 0; i < t; ++i) {
+      block.long_count += block.tokens[i] == kTokenLongMatch;
+      nonzero += block.tokens[i] != kTokenEscape;
+    }
+    block.distance_count = nonzero + block.long_count;
+    if (block.distance_count > 0) {
+      costs.code_lengths = block.with_costs ? block.distance_costs.data() : nullptr;
+      if (!alphabets_.read(input, kByteAlphabet, state.distance_lengths.data(),
+                           block.distance_count, format.engine_hz, block.distance_symbols.data(),
+                           costs_if_wanted)) {
+        return false;
+      }
+    }
+    const uint8_t* long_symbol = block.distance_symbols.data();
+    const uint8_t* distance_symbol = long_symbol + block.long_count;
+    for (uint32_t i = 0; i < t; ++i) {
+      uint8_t token = block.tokens[i];
+      if (token == kTokenEscape) {
+        block.planes.count_value(kDistanceModel, kEscapeValueClass);
+        continue;
+      }
+      block.planes.count_value(kDistanceModel, symbol_class(*distance_symbol++));
+      if (token == kTokenLongMatch) block.planes.count_value(kLongModel, symbol_class(*long_symbol++));
+    }
+    block.planes.read(input, format.old_format, format.engine_hz);
+    if (input.exhausted()) return false;
+  }
+
+  costs.code_lengths = block.with_costs ? block.literal_costs.data() : nullptr;
+  if (block.with_costs) {
+    block.literal_pieces.clear();
+    costs.pieces = &block.literal_pieces;
+  }
+  if (!alphabets_.read(input, kByteAlphabet, state.literal_lengths.data(), b, format.engine_hz,
+                       block.literals.data(), costs_if_wanted)) {
+    return false;
+  }
+  return !input.exhausted();
+}
+
+}  // namespace zop::codec

@@ -1,0 +1,79 @@
+// The decoder of archive entries. One Decoder lives for a run: it owns the
+// 64 KiB window, whose contents and position carry over from entry to entry
+// (that is what lets solid archives and preset dictionaries work), and all
+// work areas, allocated once.
+//
+// decode_entry() handles one entry's stored bytes: when `store_only` is set
+// or the stored length equals the original length they are copied as they
+// are; otherwise they are a compressed stream, decoded block by block into
+// the sink. analyse_entry() decodes a stream the encoder has just written
+// and writes token records instead of bytes (the add command's
+// optimisation passes).
+//
+// The source delivers the stored bytes already ungarbled; the sink receives
+// the decoded bytes in 32 KiB pieces and the rest at the end of the entry.
+// A broken stream is reported as DecodeResult::kBroken; bytes already
+// written stay written, the caller decides what happens to them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "codec/byte_io.h"
+#include "codec/format_settings.h"
+
+namespace zop::codec {
+
+enum class DecodeResult {
+  kOk,      // the stream was read to its end (or the copy done)
+  kBroken,  // the stored data cannot be a valid stream
+};
+
+struct EntryLengths {
+  uint32_t stored_length = 0;    // entry_size - 28, or the size of a trial stream
+  uint32_t original_length = 0;  // the entry's original_length
+};
+
+class Decoder {
+ public:
+  Decoder();
+  ~Decoder();
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // A preset dictionary (-hu): its first 65532 bytes are placed at the end
+  // of the window before every compressed entry (before the first one only
+  // in a solid run). An empty dictionary switches the preload off.
+  void set_dictionary(const uint8_t* bytes, size_t count);
+  // Solid run (-ho): after the first compressed entry has been decoded the
+  // dictionary preload is switched off for the rest of the run.
+  void set_solid(bool solid) { solid_ = solid; }
+  // -m0 when extracting: every entry takes the copy path.
+  void set_store_only(bool store_only) { store_only_ = store_only; }
+
+  DecodeResult decode_entry(ByteSource& stored, const EntryLengths& lengths,
+                            const FormatSettings& format, ByteSink& out);
+
+  // Decodes one compressed stream (its `stored_length` bytes) and writes the
+  // token file of what it holds to `token_file`. The dictionary preload is
+  // done before every such entry, solid or not.
+  DecodeResult analyse_entry(ByteSource& stream, const EntryLengths& lengths,
+                             const FormatSettings& format, const AnalysisSettings& analysis,
+                             ByteSink& token_file);
+
+ private:
+  struct WorkAreas;
+  template <class BlockWalk>
+  DecodeResult decode_stream(ByteSource& stored, const EntryLengths& lengths,
+                             const FormatSettings& format, BlockWalk&& walk_block);
+
+  std::unique_ptr<WorkAreas> areas_;
+  std::vector<uint8_t> dictionary_;
+  bool preload_ = false;
+  bool solid_ = false;
+  bool store_only_ = false;
+};
+
+}  // namespace zop::codec

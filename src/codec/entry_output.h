@@ -1,0 +1,46 @@
+// The decoded bytes of an entry on their way to the caller's sink, which
+// receives them in 32 KiB pieces as each fills, and the rest at the end.
+// It also bounds the entry: a stream that would produce more bytes than the
+// entry's original length is broken, so a damaged entry cannot flood the
+// destination.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/byte_io.h"
+#include "codec/window.h"
+
+namespace zop::codec {
+
+class EntryOutput {
+ public:
+  EntryOutput();
+
+  void start(ByteSink& sink, uint32_t limit);
+  bool has_room(uint32_t count) const { return count <= limit_ - written_; }
+
+  // Bytes just inserted into the window, `count` of them from `from` on.
+  void append_from_window(const Window& window, uint32_t from, uint32_t count);
+  // A match kept out of the window: `count` bytes repeating the `period`
+  // bytes from `from` on.
+  void append_pattern(const Window& window, uint32_t from, uint32_t period, uint32_t count);
+  void append_byte(uint8_t byte) {
+    buffer_[filled_++] = byte;
+    ++written_;
+    if (filled_ == buffer_.size()) flush();
+  }
+  // Writes what is left.
+  void finish() { flush(); }
+
+ private:
+  void flush();
+
+  std::vector<uint8_t> buffer_;
+  ByteSink* sink_ = nullptr;
+  uint32_t filled_ = 0;
+  uint32_t written_ = 0;
+  uint32_t limit_ = 0;
+};
+
+}  // namespace zop::codec
