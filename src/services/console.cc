@@ -74,10 +74,19 @@ void Console::file_name(const startup::NameRecord& record) {
   name_field(record);
 }
 
-void Console::message_and_file_name(std::string_view message, const startup::NameRecord& record) {
+void Console::message_then_file_name(std::string_view message,
+                                     const startup::NameRecord& record) {
   text(message);
   file_name(record);
+}
+
+void Console::message_and_file_name(std::string_view message, const startup::NameRecord& record) {
+  message_then_file_name(message, record);
   line_end();
+}
+
+void Console::cant_find_file(const startup::NameRecord& record) {
+  message_and_file_name("  Can't find file ", record);
 }
 
 void Console::archive_notice(std::string_view notice, const startup::NameRecord& archive) {

@@ -64,6 +64,10 @@ class Console {
   void file_name(const startup::NameRecord& record);
   // The message, the file name, a line end.
   void message_and_file_name(std::string_view message, const startup::NameRecord& record);
+  // The message and the file name without a line end ("Adding ", "Testing ").
+  void message_then_file_name(std::string_view message, const startup::NameRecord& record);
+  // "  Can't find file ", the file name, a line end.
+  void cant_find_file(const startup::NameRecord& record);
   // The text, " archive: ", the archive's file name, a line end.
   void archive_notice(std::string_view text, const startup::NameRecord& archive);
 

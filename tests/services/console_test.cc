@@ -97,6 +97,14 @@ TEST_F(ConsoleTest, FileNamesWithDriveAndPath) {
             "B:\\DOC\\README.TXT   \r\nB:README.TXT   \r\nCreating archive: B:README.TXT   \r\n");
 }
 
+TEST_F(ConsoleTest, PerFileLinesAndTheMissingFileNotice) {
+  services::FileRecord file = record("A.C", "SUB\\");
+  console.message_then_file_name("Adding ", file.name);
+  console.line_end();
+  console.cant_find_file(file.name);
+  EXPECT_EQ(output(), "Adding SUB\\A.C          \r\n  Can't find file SUB\\A.C          \r\n");
+}
+
 TEST_F(ConsoleTest, NamesFromOutsideCannotSendControlSequences) {
   services::FileRecord file = record("X", "A\x1b[1m\\");
   file.name.name = {'\x07', 'B', ' ', ' ', ' ', ' ', ' ', ' '};
