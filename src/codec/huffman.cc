@@ -14,7 +14,7 @@
 #include "codec/huffman.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <iterator>
 #include <vector>
 
@@ -23,65 +23,68 @@
 namespace zop::codec {
 namespace {
 
-struct Entry {
-  uint32_t weight;
-  int node;
-};
+constexpr int kMaxSymbols = 256;
+constexpr int kMaxNodes = 2 * kMaxSymbols;
 
-// Inserts `entry` into the sorted `list[begin, end)` after every entry of
-// equal or smaller weight, by binary search with power-of-two steps.
-void insert_merged(std::vector<Entry>& list, size_t begin, Entry entry) {
-  size_t end = list.size();
-  size_t position = begin;  // entries before `position` are known to weigh <= entry
-  size_t step = std::bit_floor(end - begin + 1);
-  for (; step > 0; step >>= 1) {
-    if (position + step <= end && list[position + step - 1].weight <= entry.weight) {
-      position += step;
-    }
-  }
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(position), entry);
-}
-
-// The construction without a limit; returns the longest length.
+// The construction without a limit; returns the longest length. `by_count`
+// receives the used symbols from the lightest on.
+//
+// Merged weights arise in ascending order, so the sorted list is kept as two
+// queues: the symbols not yet merged and the merged entries in order of
+// creation. An entry inserted after every entry of equal or smaller weight
+// means: on equal weights the symbol comes first, then the older merged
+// entry.
 int merge_lengths(std::span<const uint16_t> counts, std::span<uint8_t> lengths,
                   std::vector<int>& by_count, uint32_t& merged_weights) {
-  const int n = static_cast<int>(counts.size());
-  for (int symbol = n - 1; symbol >= 0; --symbol) {
-    if (counts[symbol] != 0) by_count.push_back(symbol);
+  const int n = std::min(static_cast<int>(counts.size()), kMaxSymbols);
+  // Ascending count, equal counts by descending symbol index.
+  std::array<uint32_t, kMaxSymbols> keys;
+  int used = 0;
+  for (int symbol = 0; symbol < n; ++symbol) {
+    if (counts[symbol] != 0) {
+      keys[used++] =
+          uint32_t{counts[symbol]} << 8 | static_cast<uint32_t>(kMaxSymbols - 1 - symbol);
+    }
   }
-  // Ascending count; the descending index order of equal counts is kept.
-  std::stable_sort(by_count.begin(), by_count.end(),
-                   [&](int a, int b) { return counts[a] < counts[b]; });
+  std::sort(keys.begin(), keys.begin() + used);
+  by_count.clear();
+  for (int i = 0; i < used; ++i)
+    by_count.push_back(kMaxSymbols - 1 - static_cast<int>(keys[i] & 0xFF));
   merged_weights = 0;
-  if (by_count.size() < 2) return 0;
+  if (used < 2) return 0;
 
-  // Nodes 0..n-1 are the symbols, merged nodes follow.
-  std::vector<int> parent(n + by_count.size(), -1);
-  std::vector<Entry> list;
-  list.reserve(by_count.size() + 1);
-  for (int symbol : by_count) list.push_back({counts[symbol], symbol});
-
-  int next_node = n;
-  size_t head = 0;
-  while (list.size() - head > 1) {
-    Entry merged{list[head].weight + list[head + 1].weight, next_node++};
-    parent[list[head].node] = merged.node;
-    parent[list[head + 1].node] = merged.node;
-    merged_weights += merged.weight;
-    head += 2;
-    insert_merged(list, head, merged);
+  // Nodes 0..used-1 are the symbols in list order, merged nodes follow.
+  std::array<uint32_t, kMaxNodes> weight;
+  std::array<int, kMaxNodes> parent;
+  for (int i = 0; i < used; ++i) weight[i] = keys[i] >> 8;
+  int next_symbol = 0;
+  int next_merged = used;
+  int created = used;
+  auto take = [&]() {
+    bool symbol_first = next_symbol < used &&
+                        (next_merged == created || weight[next_symbol] <= weight[next_merged]);
+    return symbol_first ? next_symbol++ : next_merged++;
+  };
+  while ((used - next_symbol) + (created - next_merged) > 1) {
+    int a = take();
+    int b = take();
+    weight[created] = weight[a] + weight[b];
+    parent[a] = parent[b] = created;
+    merged_weights += weight[created];
+    ++created;
   }
 
   // Merged nodes are created after their children, so depths follow from the
   // root downward in reverse creation order.
-  std::vector<int> depth(parent.size(), 0);
-  for (int node = next_node - 2; node >= 0; --node) {
-    if (parent[node] >= 0) depth[node] = depth[parent[node]] + 1;
-  }
+  std::array<int, kMaxNodes> depth;
+  depth[created - 1] = 0;
   int longest = 0;
-  for (int symbol : by_count) {
-    longest = std::max(longest, depth[symbol]);
-    lengths[symbol] = static_cast<uint8_t>(std::min(depth[symbol], 255));
+  for (int node = created - 2; node >= 0; --node) {
+    depth[node] = depth[parent[node]] + 1;
+    if (node < used) {
+      longest = std::max(longest, depth[node]);
+      lengths[by_count[node]] = static_cast<uint8_t>(std::min(depth[node], 255));
+    }
   }
   return longest;
 }
