@@ -153,7 +153,7 @@ class EntryEncoder {
       block_.tokens.push_back(codec::kTokenEscape);
       block_.literals.push_back(codec::kMarker);
       alias_ = new_alias(position_);
-      block_.add_extra(kDistanceModel, codec::kEscapeValueClass, alias_);
+      block_.add_extra(codec::kDistanceModel, codec::kEscapeValueClass, alias_);
       budget_ += 2;
       tail_changed_ = true;
     } else if (v == codec::kMarker) {
@@ -221,13 +221,13 @@ class EntryEncoder {
     block_.tokens.push_back(long_match ? codec::kTokenLongMatch : static_cast<uint8_t>(length - 1));
     CodedValue coded_distance = code_distance(d, last_distance_, settings_.format.old_format);
     block_.distance_symbols.push_back(coded_distance.symbol);
-    block_.add_extra(kDistanceModel, coded_distance.extra_class, coded_distance.extra_bits);
+    block_.add_extra(codec::kDistanceModel, coded_distance.extra_class, coded_distance.extra_bits);
     last_distance_ = d;
     if (long_match) {
       CodedValue coded_long = code_long_value(static_cast<uint16_t>(length - codec::kLongMatchBase),
                                               settings_.format.old_format);
       block_.long_symbols.push_back(coded_long.symbol);
-      block_.add_extra(kLongModel, coded_long.extra_class, coded_long.extra_bits);
+      block_.add_extra(codec::kLongModel, coded_long.extra_class, coded_long.extra_bits);
     }
     if (kept_out) {
       budget_ = 0;

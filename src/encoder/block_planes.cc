@@ -8,7 +8,7 @@ namespace {
 
 // Plane `j` of the values of `model` that `take` admits.
 template <typename Take>
-codec::BitSequence plane(std::span<const ExtraValue> values, uint8_t model, int j, Take take) {
+codec::BitSequence plane(std::span<const ExtraValue> values, int model, int j, Take take) {
   codec::BitSequence bits;
   for (const ExtraValue& value : values) {
     if (value.model != model || !take(value)) continue;
@@ -21,7 +21,7 @@ codec::BitSequence plane(std::span<const ExtraValue> values, uint8_t model, int 
 
 codec::BitStringList build_extra_bit_planes(std::span<const ExtraValue> values, bool old_format) {
   codec::BitStringList list;
-  for (uint8_t model : {kLongModel, kDistanceModel}) {
+  for (int model : {codec::kLongModel, codec::kDistanceModel}) {
     if (old_format) {
       for (int j = 0;; ++j) {
         codec::BitSequence bits =

@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/stream_format.h"
+
 namespace zop::encoder {
 
-// Extra-bit models.
-inline constexpr uint8_t kLongModel = 0;
-inline constexpr uint8_t kDistanceModel = 1;
-
-// One value with extra bits: its model, its class (the number of extra bits)
-// and the bits themselves.
+// One value with extra bits: its model (codec::kLongModel or
+// codec::kDistanceModel), its class (the number of extra bits) and the bits.
 struct ExtraValue {
   uint8_t model;
   uint8_t extra_class;

@@ -70,10 +70,10 @@ std::vector<std::vector<bool>> strings_of(const codec::BitStringList& list) {
 
 TEST(BlockEncoderSymbolsTest, ClassPlanesInTheCurrentFormat) {
   // Distance values of classes 2 and 3 and one long value of class 1.
-  std::vector<ExtraValue> values = {{kDistanceModel, 3, 0b101},
-                                    {kLongModel, 1, 0b1},
-                                    {kDistanceModel, 2, 0b01},
-                                    {kDistanceModel, 3, 0b011}};
+  std::vector<ExtraValue> values = {{codec::kDistanceModel, 3, 0b101},
+                                    {codec::kLongModel, 1, 0b1},
+                                    {codec::kDistanceModel, 2, 0b01},
+                                    {codec::kDistanceModel, 3, 0b011}};
   // Long class 1; distance class 2 (planes 0, 1); class 3 (planes 0, 1, 2).
   std::vector<std::vector<bool>> expected = {
       {1}, {0}, {1}, {1, 0}, {0, 1}, {1, 1}};
@@ -82,9 +82,9 @@ TEST(BlockEncoderSymbolsTest, ClassPlanesInTheCurrentFormat) {
 
 TEST(BlockEncoderSymbolsTest, SharedPlanesInTheOldFormat) {
   // Classes 2 and 5 mixed: five shared distance planes, the first two longer.
-  std::vector<ExtraValue> values = {{kDistanceModel, 2, 0b10},
-                                    {kDistanceModel, 5, 0b01101},
-                                    {kDistanceModel, 2, 0b01}};
+  std::vector<ExtraValue> values = {{codec::kDistanceModel, 2, 0b10},
+                                    {codec::kDistanceModel, 5, 0b01101},
+                                    {codec::kDistanceModel, 2, 0b01}};
   std::vector<std::vector<bool>> expected = {
       {1, 0, 0}, {0, 1, 1}, {1}, {0}, {1}};
   EXPECT_EQ(strings_of(build_extra_bit_planes(values, true)), expected);

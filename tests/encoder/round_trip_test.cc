@@ -143,6 +143,10 @@ const std::vector<SettingsCase>& settings_cases() {
       {"Preset2", [](EngineSettings& s) { apply_preset_2(s); }},
       {"OldFormat", [](EngineSettings& s) { apply_preset_0(s); }},
       {"Hc100", [](EngineSettings& s) { s.format.word_size = 100; }},
+      // Every near match kept out of the window.
+      {"Hc1", [](EngineSettings& s) { s.format.word_size = 1; }},
+      // Distance costs above most gains: blocks end without cut points.
+      {"H0Is255", [](EngineSettings& s) { s.engine_h0 = 255; }},
       {"Hz2", [](EngineSettings& s) { s.format.engine_hz = 2; }},
       {"E4", [](EngineSettings& s) { s.dictionary_size = 4; }},
       {"T2", [](EngineSettings& s) { s.division_size = 2; }},
