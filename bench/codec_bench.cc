@@ -1,0 +1,80 @@
+// Compresses or decompresses one file with the codec library, as a whole
+// process, so that the comparison script can time it beside other
+// compressors.
+//
+//   zop_codec_bench compress   <method> <input> <output>
+//   zop_codec_bench decompress <method> <input> <output>
+//
+// <method> is "default" (method 5 with both optimisation passes), "c" (-c)
+// or "m1" (-m1). The compressed file holds the original length (4 bytes,
+// little-endian) followed by the stream, so the decoder knows when to stop.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "codec/decoder.h"
+#include "encoder/optimised_compress.h"
+#include "encoder/engine_settings.h"
+#include "encoder/memory_io.h"
+
+namespace {
+
+using zop::encoder::EngineSettings;
+
+std::vector<uint8_t> read_file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const char* path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+EngineSettings settings_for(const std::string& method) {
+  EngineSettings settings;
+  if (method == "c") settings.compress_only = true;
+  if (method == "m1") zop::encoder::apply_method(settings, '1');
+  settings.no_progress = true;
+  return settings;
+}
+
+int usage() {
+  std::fputs("usage: zop_codec_bench compress|decompress default|c|m1 <input> <output>\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) return usage();
+  const std::string verb = argv[1];
+  const EngineSettings settings = settings_for(argv[2]);
+  std::vector<uint8_t> input = read_file(argv[3]);
+  if (verb == "compress") {
+    zop::encoder::OptimisedEntry entry = zop::encoder::compress_entry_optimised(input, settings);
+    std::vector<uint8_t> out(4);
+    uint32_t n = static_cast<uint32_t>(input.size());
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(n >> (8 * i));
+    out.insert(out.end(), entry.stream.begin(), entry.stream.end());
+    write_file(argv[4], out);
+    return 0;
+  }
+  if (verb == "decompress") {
+    if (input.size() < 4) return 1;
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(input[i]) << (8 * i);
+    zop::encoder::MemorySource stored(std::span<const uint8_t>(input).subspan(4));
+    zop::encoder::VectorSink out;
+    zop::codec::Decoder decoder;
+    zop::codec::EntryLengths lengths{static_cast<uint32_t>(input.size() - 4), n};
+    if (decoder.decode_entry(stored, lengths, settings.format, out) != zop::codec::DecodeResult::kOk)
+      return 1;
+    write_file(argv[4], out.bytes);
+    return 0;
+  }
+  return usage();
+}
