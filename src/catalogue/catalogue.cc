@@ -1,0 +1,376 @@
+#include "catalogue/catalogue.h"
+
+#include <algorithm>
+
+#include "catalogue/archive_selection.h"
+#include "catalogue/condition_table.h"
+#include "services/program_exit.h"
+#include "startup/option_parser.h"
+#include "startup/run.h"
+
+namespace zop::catalogue {
+
+namespace {
+
+constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
+constexpr size_t kCopyPieceSize = 65536;
+constexpr std::string_view kWasGarbled = "was garbled";
+constexpr std::string_view kWasUngarbled = "was ungarbled (if the password was correct)";
+
+}  // namespace
+
+FileSpecification specification_of(const startup::NameRecord& name, bool exclusion) {
+  FileSpecification specification;
+  specification.drive = name.drive;
+  std::copy(name.name.begin(), name.name.end(), specification.pattern.begin());
+  std::copy(name.extension.begin(), name.extension.end(),
+            specification.pattern.begin() + kNamePartSize);
+  specification.kind = exclusion ? SpecificationKind::exclusion : SpecificationKind::inclusion;
+  specification.path = name.path_text();
+  return specification;
+}
+
+// The archive source of the pure reader over the file services. The reader
+// keeps its positions as tokens that this adapter hands out: each names a
+// slot holding the file services' own position. The reader never holds more
+// than its header and next-entry positions (and, briefly, the start), so a
+// few slots reused in turn are always enough.
+class Catalogue::ArchiveAdapter : public ArchiveSource {
+ public:
+  explicit ArchiveAdapter(services::FileServices& files) : files_(files) {}
+
+  ArchivePosition start() override { return token_for(files_.archive_start()); }
+  ArchivePosition position() override { return token_for(files_.archive_read_position()); }
+  void seek(const ArchivePosition& token) override {
+    files_.set_archive_read_position(position_of(token));
+  }
+  bool at_end() override { return files_.archive_at_end(); }
+  size_t peek(uint8_t* buffer, size_t count) override {
+    services::ArchivePosition here = files_.archive_read_position();
+    size_t got = read(buffer, count);
+    files_.set_archive_read_position(here);
+    return got;
+  }
+  size_t read(uint8_t* buffer, size_t count) override {
+    return files_.read(files_.archive_source, buffer, count);
+  }
+  ArchivePosition advanced(const ArchivePosition& from, uint64_t count) override {
+    return token_for(files_.advanced(position_of(from), count));
+  }
+
+  services::ArchivePosition position_of(const ArchivePosition& token) const {
+    return slots_[token.offset % kSlotCount];
+  }
+
+ private:
+  static constexpr size_t kSlotCount = 8;
+
+  ArchivePosition token_for(services::ArchivePosition position) {
+    size_t slot = next_slot_++ % kSlotCount;
+    slots_[slot] = position;
+    return {slot, 0, 0};
+  }
+
+  services::FileServices& files_;
+  std::array<services::ArchivePosition, kSlotCount> slots_{};
+  size_t next_slot_ = 0;
+};
+
+// The list file's reading window over the file services.
+class Catalogue::ListAdapter : public ListFileSource {
+ public:
+  ListAdapter(services::FileServices& files, services::FileRecord& record)
+      : files_(files), record_(record) {}
+
+  void seek(uint64_t offset) override { record_.position = offset; }
+  size_t read(uint8_t* buffer, size_t count) override {
+    return files_.read(record_, buffer, count);
+  }
+
+  // One byte at `offset`, in place; the read position stays where it was.
+  void write_byte(uint64_t offset, uint8_t byte) {
+    uint64_t saved = record_.position;
+    record_.position = offset;
+    files_.write(record_, &byte, 1);
+    record_.position = saved;
+  }
+
+ private:
+  services::FileServices& files_;
+  services::FileRecord& record_;
+};
+
+Catalogue::Catalogue(startup::Run& run)
+    : run_(run), archive_(std::make_unique<ArchiveAdapter>(run.files)) {}
+
+Catalogue::~Catalogue() = default;
+
+// --- The archive walk ---------------------------------------------------------
+
+void Catalogue::open_archive() {
+  services::FileServices& files = run_.files;
+  if (auto found = files.find(files.archive_source.name, kSeeEverything)) {
+    files.archive_stamp_before_run = found->stamp;
+  }
+  files.open_as_source(files.archive_source);
+  restart();
+}
+
+void Catalogue::restart() {
+  reader_.emplace(*archive_, run_.settings.full_drive_info);
+  header_position_ = next_position_ = run_.files.archive_start();
+  run_.files.set_archive_read_position(header_position_);
+}
+
+void Catalogue::report_truncated_header() {
+  services::Console& console = run_.console;
+  console.text(services::kCantReadRecord);
+  console.file_name(run_.files.archive_source.name);
+  console.line_end();
+  services::error_exit();
+}
+
+EntryRead Catalogue::read_next_entry() {
+  if (!reader_) restart();
+  run_.files.clear_entry_data_limit();
+  switch (reader_->read_next_entry()) {
+    case ReadResult::end:
+      return EntryRead::end;
+    case ReadResult::truncated_header:
+      report_truncated_header();
+    case ReadResult::entry:
+      break;
+  }
+  header_position_ = archive_->position_of(reader_->header_position());
+  next_position_ = archive_->position_of(reader_->next_position());
+  return EntryRead::entry;
+}
+
+void Catalogue::rewind_to_header() { run_.files.set_archive_read_position(header_position_); }
+
+const EntryHeader& Catalogue::header() const { return reader_->header(); }
+std::string_view Catalogue::entry_path() const { return reader_->entry_path(); }
+uint8_t Catalogue::entry_drive() const { return reader_->entry_drive(); }
+
+ArchiveReader& Catalogue::reader() {
+  if (!reader_) restart();
+  return *reader_;
+}
+
+// --- Selection ----------------------------------------------------------------
+
+SelectionList& Catalogue::list() {
+  if (!list_) {
+    const startup::Settings& settings = run_.settings;
+    SelectionListSettings list_settings;
+    list_settings.skip_names = settings.skip_names;
+    list_settings.take_names = settings.take_names;
+    list_settings.keep_doubled_names = settings.keep_doubled_names;
+    list_settings.marks = mark_pattern_;
+    list_.emplace(list_settings);
+  }
+  return *list_;
+}
+
+void Catalogue::select_from_archive(const SelectionStyle& style) {
+  open_archive();
+  if (style.announce) {
+    run_.console.archive_notice(kProcessingNotice, run_.files.archive_destination.name);
+  }
+  std::vector<FileSpecification> specifications;
+  while (startup::next_name(run_, run_.current_file)) {
+    specifications.push_back(specification_of(run_.current_file, run_.names.exclusion_pending));
+  }
+  // The settings after the last option apply to every specification.
+  const startup::Settings& settings = run_.settings;
+  ArchiveSelectionSettings selection;
+  selection.search_attributes = settings.search_attributes;
+  selection.recurse_base = settings.recurse_base;
+  selection.recurse_specified = settings.recurse_specified;
+  selection.full_drive_info = settings.full_drive_info;
+  selection.extract_family = style.extract_family;
+  mark_pattern_ = style.marks;
+  restart();
+  if (catalogue::select_from_archive(*reader_, specifications, selection, list()) ==
+      WalkResult::truncated_header) {
+    report_truncated_header();
+  }
+  finish_selection();
+}
+
+AddResult Catalogue::add_line(uint8_t drive, std::string_view path, const EntryName& name,
+                              SpecificationKind kind) {
+  return list().add_line(drive, path, name, kind);
+}
+
+void Catalogue::end_if_nothing_selected() {
+  if (list().empty()) services::immediate_exit(std::string(kNothingToDo));
+}
+
+size_t Catalogue::line_count() const { return list_ ? list_->line_count() : 0; }
+
+std::optional<size_t> Catalogue::find_line_of_entry() const {
+  if (!list_) return std::nullopt;
+  const std::vector<std::string>& lines = list_->lines();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (line_matches_entry(parse_list_line(lines[i]), *reader_, reader_->full_path_mode())) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+void Catalogue::set_list_mark(size_t line_index, int mark, bool on) {
+  const std::string& line = list().lines().at(line_index);
+  auto [place, fresh] = mark_overrides_.try_emplace(line_index);
+  if (fresh) {
+    std::copy_n(line.end() - static_cast<ptrdiff_t>(kLineTailSize), kMarkCount,
+                place->second.begin());
+  }
+  place->second.at(static_cast<size_t>(mark - 1)) = on ? kMarkOn : kMarkOff;
+}
+
+void Catalogue::finish_selection() {
+  end_if_nothing_selected();
+  services::FileServices& files = run_.files;
+  std::string bytes;
+  const std::vector<std::string>& lines = list_->lines();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    if (auto marks = mark_overrides_.find(i); marks != mark_overrides_.end()) {
+      std::copy(marks->second.begin(), marks->second.end(),
+                line.end() - static_cast<ptrdiff_t>(kLineTailSize));
+    }
+    bytes += line;
+  }
+  services::FileRecord& record = run_.create_work_file(startup::WorkFileKind::kListOutput);
+  files.write(record, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  files.close(record);
+  files.set_current_destination(files.archive_destination);
+  files.open(record, host::OpenMode::kReadWrite);
+  list_file_ = std::make_unique<ListAdapter>(files, record);
+  restart_list();
+  restart();
+}
+
+// --- The list file ------------------------------------------------------------
+
+EntryRead Catalogue::next_selected_entry() {
+  while (next_list_line()) {
+    for (;;) {
+      if (read_next_entry() == EntryRead::end) return EntryRead::end;
+      if (list_line_matches_entry()) return EntryRead::entry;
+    }
+  }
+  return EntryRead::end;
+}
+
+bool Catalogue::next_list_line() {
+  if (!list_reader_ || !list_reader_->next_line()) return false;
+  listed_ = parse_list_line(list_reader_->line());
+  return true;
+}
+
+uint8_t Catalogue::list_mark(int k) const {
+  return list_reader_ ? list_reader_->mark(k) : kMarkOff;
+}
+
+bool Catalogue::list_line_matches_entry() const {
+  return line_matches_entry(listed_, *reader_, reader_->full_path_mode());
+}
+
+void Catalogue::restart_list() {
+  if (list_file_) list_reader_.emplace(*list_file_);
+}
+
+void Catalogue::mark_line(int k, uint8_t mark) {
+  if (!list_reader_) return;
+  list_file_->write_byte(list_reader_->mark_line(k), mark);
+}
+
+// --- Rewriting the archive ----------------------------------------------------
+
+PrefixWriter& Catalogue::prefix_writer() {
+  if (!prefix_writer_) prefix_writer_.emplace(run_.settings.full_drive_info);
+  return *prefix_writer_;
+}
+
+void Catalogue::copy_archive_bytes(uint64_t count, bool garble) {
+  services::FileServices& files = run_.files;
+  if (copy_buffer_.empty()) copy_buffer_.resize(kCopyPieceSize);
+  while (count > 0) {
+    size_t piece = static_cast<size_t>(std::min<uint64_t>(count, copy_buffer_.size()));
+    size_t got = files.read(files.archive_source, copy_buffer_.data(), piece);
+    if (got < piece) report_truncated_header();
+    if (garble) run_.garbler.apply(copy_buffer_.data(), got);
+    files.write(files.archive_destination, copy_buffer_.data(), got);
+    count -= got;
+  }
+}
+
+void Catalogue::carry_entry_over(CarryMode mode) {
+  services::FileServices& files = run_.files;
+  services::Console& console = run_.console;
+  const EntryHeader header = reader_->header();
+  std::string prefix = prefix_writer().prefix_for_carried_entry(
+      header.has_current_path(), entry_drive(), entry_path(), mode == CarryMode::remove_path);
+  files.write(files.archive_destination, reinterpret_cast<const uint8_t*>(prefix.data()),
+              prefix.size());
+  rewind_to_header();
+  if (mode == CarryMode::plain) {
+    copy_archive_bytes(header.entry_size, false);
+  } else {
+    console.name_field(reinterpret_cast<const char*>(header.name.data()));
+    HeaderBytes bytes;
+    if (files.read(files.archive_source, bytes.data(), bytes.size()) < bytes.size()) {
+      report_truncated_header();
+    }
+    bool garble = mode == CarryMode::toggle_garble;
+    if (garble) {
+      console.text((header.flags & kFlagGarbled) != 0 ? kWasUngarbled : kWasGarbled);
+      bytes[kFlagsOffset] ^= kFlagGarbled;
+      run_.garbler.restart();
+    } else {
+      bytes[kFlagsOffset] &= static_cast<uint8_t>(~kFlagCurrentPath);
+    }
+    files.write(files.archive_destination, bytes.data(), bytes.size());
+    copy_archive_bytes(header.data_size(), garble);
+    console.line_end();
+  }
+  finish_carried_entry_volumes();
+  note_written_entry(header.date, header.time);
+}
+
+void Catalogue::finish_carried_entry_volumes() {
+  // Multi-volume archives: the continuation header of the volume this entry
+  // ended in is brought up to date here.
+}
+
+void Catalogue::note_written_entry(uint16_t date, uint16_t time) {
+  uint32_t stamp = stamp_of(date, time);
+  if (!latest_stamp_ || stamp > *latest_stamp_) latest_stamp_ = stamp;
+}
+
+std::optional<host::DosStamp> Catalogue::latest_entry_stamp() const {
+  if (!latest_stamp_) return std::nullopt;
+  return host::DosStamp{static_cast<uint16_t>(*latest_stamp_),
+                        static_cast<uint16_t>(*latest_stamp_ >> 16)};
+}
+
+std::optional<host::DosStamp> Catalogue::rewritten_archive_stamp() const {
+  const startup::Settings& settings = run_.settings;
+  if (settings.latest_archive_date) {
+    if (auto latest = latest_entry_stamp()) return latest;
+  }
+  if (settings.keep_archive_date) return run_.files.archive_stamp_before_run;
+  return std::nullopt;
+}
+
+void Catalogue::finish_rewrite() {
+  services::FileServices& files = run_.files;
+  files.set_current_destination(files.archive_destination);
+  files.close_with_date(rewritten_archive_stamp());
+  files.close(files.archive_source);
+}
+
+}  // namespace zop::catalogue

@@ -1,0 +1,196 @@
+// The catalogue operations of a run: the archive walk over the real archive
+// (through the file services), the selection list and its list file in the
+// work directory, the merge of the list with the archive, and the step that
+// carries an entry over into the archive being rewritten. Every command but
+// the add family selects with select_from_archive; the add family builds its
+// list from the disk with add_line. All commands then walk with
+// read_next_entry or next_selected_entry.
+//
+// A Catalogue is owned by the command handler for the length of its run.
+// Archive positions are the file services' own: with volumes they name the
+// volume too.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/archive_format.h"
+#include "catalogue/archive_reader.h"
+#include "catalogue/file_specification.h"
+#include "catalogue/list_file_reader.h"
+#include "catalogue/prefix_writer.h"
+#include "catalogue/selection_list.h"
+#include "host/host.h"
+#include "services/file_record.h"
+
+namespace zop::startup {
+struct Run;
+struct NameRecord;
+}  // namespace zop::startup
+
+namespace zop::catalogue {
+
+inline constexpr std::string_view kNothingToDo = "\r\nNothing to do!";
+inline constexpr std::string_view kProcessingNotice = "\r\nProcessing";
+
+// How a command selects from the archive.
+struct SelectionStyle {
+  bool announce = true;         // "\r\nProcessing archive: ..." (D selects silently)
+  bool extract_family = false;  // attribute test with 0x3F: continuation copies never selected
+  MarkPattern marks = MarkPattern::all_off;  // D, G, R: marks 2 and 4 set
+};
+
+enum class EntryRead { end, entry };
+
+// What carry_entry_over does with the entry besides copying it.
+enum class CarryMode {
+  plain,          // header and data byte for byte
+  toggle_garble,  // G: flag 0x40 flipped, data through the garbling transformation
+  remove_path,    // R: flag 0x80 cleared, no path prefix written
+};
+
+// A file specification from the next-name iterator's record; `exclusion` as
+// the iterator reported it (the name came after -x).
+FileSpecification specification_of(const startup::NameRecord& name, bool exclusion);
+
+class Catalogue {
+ public:
+  explicit Catalogue(startup::Run& run);
+  ~Catalogue();
+  Catalogue(const Catalogue&) = delete;
+  Catalogue& operator=(const Catalogue&) = delete;
+
+  // --- The archive walk ---------------------------------------------------
+  // Opens the archive as the source; a missing or unreadable archive is the
+  // open error of the file services, with its Retry, Ignore or Abort (after
+  // Ignore the archive reads as empty). Remembers its date and time (-k) and
+  // puts the walk at the start.
+  void open_archive();
+  // Back to the archive's start state (first volume, position 0) with an
+  // empty current path and no drive; full-path mode is taken from the
+  // settings as they are now. The add family calls this after opening the
+  // archive for update itself.
+  void restart();
+  // The next entry's prefixes and header; its data is left in place, the
+  // archive source positioned at its first byte. A header cut short ends the
+  // run with "\r\nCan't read next record from " and the archive's name
+  // through the error exit; an entry_size below 28 ends the archive silently.
+  EntryRead read_next_entry();
+  // The archive source back to the first byte of the current header.
+  void rewind_to_header();
+
+  const EntryHeader& header() const;
+  // The current entry's directory and drive: the current path and drive when
+  // it has flag 0x80, empty and 0 otherwise.
+  std::string_view entry_path() const;
+  uint8_t entry_drive() const;
+  // The pure reader, for the listing's formatter and the new-path signal.
+  ArchiveReader& reader();
+  services::ArchivePosition header_position() const { return header_position_; }
+  services::ArchivePosition next_position() const { return next_position_; }
+
+  // --- Selection ----------------------------------------------------------
+  // Opens the archive, prints the notice (unless style.announce is off),
+  // takes every file specification from the next-name iterator, reads every
+  // entry and adds a line for each specification that selects it, stopping
+  // when the list is full; then finish_selection.
+  void select_from_archive(const SelectionStyle& style);
+  // A line for the drive, path and 11-byte name: the -hs and -ht counters,
+  // duplicates (unless -q), an exclusion removing the first equal line.
+  // The list takes -hs, -ht, -q and the mark pattern as they are at its
+  // first line.
+  AddResult add_line(uint8_t drive, std::string_view path, const EntryName& name,
+                     SpecificationKind kind);
+  // Empty list: "\r\nNothing to do!" through the immediate exit. Otherwise
+  // writes the list file (ZOPNAMES.LST or -f) in the work directory, closes
+  // it, opens it again for reading and marking, and restarts the archive walk.
+  void finish_selection();
+  // The empty-list check of finish_selection alone: the add family makes it
+  // before it opens the archive.
+  void end_if_nothing_selected();
+  // The number of lines in the list: the figure before " file(s)".
+  size_t line_count() const;
+
+  // The add family's carry-over pass looks its old entries up in the list
+  // before the list file is written: the index of the first line naming the
+  // current entry, and the marks it should be written with.
+  std::optional<size_t> find_line_of_entry() const;
+  void set_list_mark(size_t line_index, int mark, bool on);
+
+  // --- The list file ------------------------------------------------------
+  // The next line of the list whose entry comes next in the archive: reads
+  // the next list line and entries up to the first that it names; none at
+  // the end of the list or of the archive.
+  EntryRead next_selected_entry();
+  // The list file's own walk (the modify family's rewrite loop, the add
+  // family's add pass): the next line, false at the end of the list.
+  bool next_list_line();
+  const ListedFile& list_line() const { return listed_; }
+  // Mark k (1 to 4) of the current list line as read.
+  uint8_t list_mark(int k) const;
+  // Whether the current list line names the current entry.
+  bool list_line_matches_entry() const;
+  // The list file's walk back to its first line (after marks were written).
+  void restart_list();
+  // Writes one mark character of the current list line in place in the
+  // list file; the reading window is left as it is.
+  void mark_line(int k, uint8_t mark = kMarkOn);
+
+  // --- Rewriting the archive ----------------------------------------------
+  // Copies the current entry to the archive destination at its position:
+  // the drive and path prefixes the writer rule needs (against the last path
+  // written), then the header and data as the mode says. Notes the entry's
+  // date for -l.
+  void carry_entry_over(CarryMode mode = CarryMode::plain);
+  // The writer rule's state, shared with the entries the add family appends.
+  PrefixWriter& prefix_writer();
+  // An entry written to the archive by other means (the add family's new
+  // entries): counts for the latest date of -l.
+  void note_written_entry(uint16_t date, uint16_t time);
+  // The latest date and time of the entries written so far.
+  std::optional<host::DosStamp> latest_entry_stamp() const;
+  // The date the rewritten archive gets: -l the latest entry's, -k the one
+  // it had before the run, else none (the present time).
+  std::optional<host::DosStamp> rewritten_archive_stamp() const;
+  // Ends a rewrite: the archive is cut after the last byte written, dated as
+  // rewritten_archive_stamp says, and closed, with the source when it is a
+  // backup.
+  void finish_rewrite();
+
+ private:
+  class ArchiveAdapter;
+  class ListAdapter;
+
+  SelectionList& list();
+  [[noreturn]] void report_truncated_header();
+  // Where the multi-volume bookkeeping of a carried entry goes: the volume
+  // that the entry's bytes ended in, for the continuation header of the next.
+  void finish_carried_entry_volumes();
+  void copy_archive_bytes(uint64_t count, bool garble);
+
+  startup::Run& run_;
+  std::unique_ptr<ArchiveAdapter> archive_;
+  std::optional<ArchiveReader> reader_;
+  services::ArchivePosition header_position_;
+  services::ArchivePosition next_position_;
+
+  MarkPattern mark_pattern_ = MarkPattern::all_off;
+  std::optional<SelectionList> list_;
+  std::map<size_t, std::array<uint8_t, kMarkCount>> mark_overrides_;
+  std::unique_ptr<ListAdapter> list_file_;
+  std::optional<ListFileReader> list_reader_;
+  ListedFile listed_;
+
+  std::optional<PrefixWriter> prefix_writer_;
+  std::optional<uint32_t> latest_stamp_;  // date in the high half
+  std::vector<uint8_t> copy_buffer_;
+};
+
+}  // namespace zop::catalogue
