@@ -274,6 +274,32 @@ TEST(BlockEncoderTest, MatchKeptOutOfTheWindowEndsWithACutAndStaysOut) {
   EXPECT_EQ(encoded.window, concat({unit, bytes_of("xyz")}));
 }
 
+TEST(BlockEncoderTest, AnyTokenFileGivesAStreamOfTheData) {
+  // Token files that do not fit the data (matches that are not there, too
+  // long, past the end, counts short of or beyond the data) still give
+  // streams of exactly the data: what cannot be a match goes as literals.
+  std::mt19937 rng(21);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    Bytes data(1 + rng() % 30000);
+    int alphabet = 1 + rng() % 4;
+    for (uint8_t& b : data) b = static_cast<uint8_t>(0x0E + rng() % alphabet);
+    VectorSink sink;
+    codec::TokenWriter writer(sink);
+    for (int records = rng() % 400; records > 0; --records) {
+      writer.literals(rng() % 50);
+      writer.match(rng() % 8 == 0 ? rng() % 70000 : rng() % 300);
+    }
+    writer.finish();
+    EngineSettings settings;
+    settings.format.word_size = static_cast<uint16_t>(1 + rng() % 600);
+    if (rng() % 3 == 0) apply_preset_0(settings);
+    Encoded encoded = encode(data, sink.bytes, settings);
+    if (encoded.stream.size() == data.size()) continue;  // would be stored
+    ASSERT_EQ(decode(encoded.stream, data.size(), settings.format), data);
+  }
+}
+
 TEST(BlockEncoderTest, EmptyDataWritesNothing) {
   Encoded encoded = encode({}, token_file({0}));
   EXPECT_TRUE(encoded.stream.empty());
