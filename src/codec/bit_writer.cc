@@ -2,15 +2,11 @@
 
 #include <utility>
 
+#include "codec/stream_format.h"
+
 namespace zop::codec {
 
-int bounded_number_width(uint32_t n) {
-  uint32_t range = n & 0xFFFF;
-  if (range == 0) range = 0x10000;
-  int width = 0;
-  while ((uint32_t{1} << width) < range) ++width;
-  return width;
-}
+int bounded_number_width(uint32_t n) { return num_width(static_cast<uint16_t>(n)); }
 
 BitWriter::BitWriter(ByteSink& sink, ByteHook before_write)
     : sink_(sink), before_write_(std::move(before_write)) {}

@@ -33,6 +33,7 @@ constexpr uint32_t kCodeAtOnceMargin = 4;
 constexpr uint32_t kOutermostDecisionPairs = 3;
 constexpr size_t kPairsPerWord = 32;
 constexpr uint32_t kFirstPair = 0x80000000u;
+constexpr size_t kLowestThreshold = 2;
 
 // Where coded bits go: into a sequence, or only counted (dry run) with a
 // limit past which the run gives up.
@@ -238,20 +239,23 @@ Split split_pairs(const BitSequence& s, size_t first, size_t n, bool outermost, 
 
 class Encoder {
  public:
-  explicit Encoder(const PairSplitSettings& settings) : settings_(settings) {}
+  // Thresholds below 2 act as 2, as they do for the reader.
+  explicit Encoder(const PairSplitSettings& settings)
+      : threshold_(settings.threshold < kLowestThreshold ? kLowestThreshold : settings.threshold),
+        main_size_(settings.main_size) {}
 
   // Codes bits [first, first + n) of `s`; false when a dry run has passed
   // its limit.
   bool encode(const BitSequence& s, size_t first, size_t n, bool outermost, int depth,
               Output& out) {
-    if (n < settings_.threshold) {
+    if (n < threshold_) {
       out.raw(s, first, n);
       return out.within_limit();
     }
     Estimate estimate =
         outermost ? estimate_outermost(s, first, n / 2) : estimate_inner(s, first, n / 2);
     const bool at_once = estimate.mixed + kCodeAtOnceMargin < estimate.cheap;
-    if (at_once || depth < settings_.main_size) {
+    if (at_once || depth < main_size_) {
       Split split = split_pairs(s, first, n, outermost, estimate.mode);
       if (at_once) return put_split(split, estimate.mode, depth, out);
       Output dry;
@@ -275,7 +279,8 @@ class Encoder {
            encode(split.mixed, 0, split.mixed.size(), false, depth, out);
   }
 
-  const PairSplitSettings& settings_;
+  const size_t threshold_;
+  const int main_size_;
 };
 
 }  // namespace

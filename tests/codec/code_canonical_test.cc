@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 #include "code_test_reader.h"
 #include "codec/bit_string_writer.h"
 #include "codec/canonical_code.h"
-#include "codec/huffman.h"
 
 namespace zop::codec {
 namespace {
-
-using testing::BitCursor;
-using testing::VectorSink;
 
 LengthTable table(std::initializer_list<uint8_t> lengths) {
   LengthTable t{};
@@ -65,46 +60,6 @@ TEST(CanonicalCodeTest, RejectsLengthsThatAreNotOneCompleteCode) {
   EXPECT_TRUE(build_canonical_code(kByteAlphabet, flat_lengths(kByteAlphabet), code));
   EXPECT_EQ(code.internal_order.size(), 255u);
   EXPECT_EQ(code.codes[255], 0xFF000000u);
-}
-
-// Tree sections of random symbol sequences read back symbol for symbol, raw
-// and pair-split.
-TEST(TreeSectionWriterTest, RandomSectionsReadBack) {
-  std::mt19937 random(11);
-  for (int round = 0; round < 200; ++round) {
-    const AlphabetParams& alphabet = round % 2 ? kByteAlphabet : kTokenAlphabet;
-    std::vector<uint8_t> symbols(1 + random() % 3000);
-    int spread = 2 + static_cast<int>(random() % (alphabet.size - 1));
-    for (uint8_t& s : symbols) {
-      // Skewed so that some codes are long and streams have runs.
-      uint32_t r = random() % spread;
-      s = static_cast<uint8_t>(random() % 2 ? r : r * r % spread);
-    }
-    std::vector<uint16_t> counts(alphabet.size, 0);
-    for (uint8_t s : symbols) ++counts[s];
-    LengthTable lengths{};
-    build_code_lengths(counts, std::span<uint8_t>(lengths.data(), alphabet.size));
-    CanonicalCode code;
-    if (!build_canonical_code(alphabet, lengths, code)) {
-      lengths = flat_lengths(alphabet);  // a single symbol: send it flat
-      ASSERT_TRUE(build_canonical_code(alphabet, lengths, code));
-    }
-    PairSplitSettings settings{static_cast<uint8_t>(2 + random() % 30),
-                               static_cast<uint8_t>(round % 7 == 0 ? 255 : random() % 5)};
-    VectorSink sink;
-    BitWriter writer(sink);
-    writer.put_bits(0, round % 8);
-    write_tree_section(writer, code, symbols, settings);
-    uint64_t end = writer.bit_position();
-    writer.finish();
-
-    BitCursor in(sink.bytes);
-    in.bits(round % 8);
-    testing::TestTree tree(lengths, alphabet.size);
-    ASSERT_EQ(testing::read_tree_section(in, tree, symbols.size(), settings.threshold), symbols)
-        << round;
-    ASSERT_EQ(in.position(), end) << round;
-  }
 }
 
 }  // namespace

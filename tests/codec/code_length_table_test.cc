@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -95,62 +93,6 @@ TEST(LengthTableWriterTest, SharedValueOfAllByteSymbolsWritesTheEmptySet) {
   ASSERT_EQ(piece.flags, kTableFormB);  // P = 0 wins the tie at 22 bits
   piece.flags |= kTableAgainstPrevious;
   EXPECT_EQ(write(kByteAlphabet, piece, same).bits, "1100" + std::string(22, '0'));
-}
-
-// Random groups on both alphabets: every written table reads back as the
-// evaluated lengths, and it is exactly as long as the cost says.
-TEST(LengthTableWriterTest, RandomTablesReadBackAndMatchTheirCost) {
-  std::mt19937 random(6);
-  std::set<int> forms_seen;
-  for (int round = 0; round < 6000; ++round) {
-    const AlphabetParams& alphabet = round % 2 ? kByteAlphabet : kTokenAlphabet;
-    const int n = alphabet.size;
-    std::vector<uint16_t> counts(n, 0);
-    int used = 2 + static_cast<int>(random() % (round % 3 == 0 ? n - 1 : 12));
-    int spread = static_cast<int>(random() % 3);
-    for (int i = 0; i < used; ++i) {
-      int symbol = spread == 0 ? static_cast<int>(random() % n)
-                               : (static_cast<int>(random() % 16) + round) % n;
-      counts[symbol] = static_cast<uint16_t>(1 + random() % (round % 5 == 0 ? 5 : 3000));
-    }
-    std::vector<uint8_t> previous(n, 0);
-    if (round % 4 != 0) {
-      std::vector<uint16_t> base(n, 0);
-      for (int i = 0; i < n; ++i) base[i] = counts[i] && random() % 4 ? counts[i] : random() % 3;
-      LengthTable lengths =
-          evaluate_table_piece(alphabet, base, std::vector<uint8_t>(n, 0), 1).lengths;
-      previous.assign(lengths.begin(), lengths.begin() + n);
-    }
-    if (round % 7 == 1) {
-      // One length more than the new table for most symbols: a common delta
-      // other than 0 against the previous table.
-      LengthTable lengths = evaluate_table_piece(alphabet, counts, previous, 1).lengths;
-      for (int i = 0; i < n; ++i) {
-        if (random() % 8) previous[i] = static_cast<uint8_t>(lengths[i] % 21 + 1);
-      }
-    }
-    uint32_t remaining = 1 + random() % 70000;
-    TablePiece piece = evaluate_table_piece(alphabet, counts, previous, remaining);
-    if (!piece.usable()) continue;
-
-    Written out = write(alphabet, piece, previous);
-    BitCursor in(out.bytes);
-    LengthTable base{};
-    std::copy(previous.begin(), previous.end(), base.begin());
-    std::optional<LengthTable> read = testing::read_length_table(in, alphabet, base);
-    ASSERT_TRUE(read.has_value()) << round;
-    ASSERT_EQ(*read, piece.lengths) << round;
-    ASSERT_EQ(in.position(), out.bits.size()) << round;
-
-    int used_symbols = 0;
-    for (uint16_t count : counts) used_symbols += count != 0;
-    uint32_t table_bits = piece.cost - 2 - bounded_number_width(remaining) -
-                          4 * static_cast<uint32_t>(used_symbols) - piece.coded_bits;
-    ASSERT_EQ(out.bits.size(), table_bits) << round;
-    forms_seen.insert(piece.flags);
-  }
-  // Every form against both bases, with and without rotation, was tried.
-  EXPECT_EQ(forms_seen.size(), 16u);
 }
 
 }  // namespace

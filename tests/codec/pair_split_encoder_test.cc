@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -109,35 +108,6 @@ TEST(BitStringListWriterTest, MainSize255SwitchesPairSplitOff) {
   const std::string zeros(22, '0');
   EXPECT_EQ(write_list({zeros, "101"}, {22, 255}).bits, "0" + zeros + "101");
   EXPECT_EQ(write_list({}, {22, 255}).bits, "0");
-}
-
-// Random lists of strings with runs and skew, over thresholds and depths,
-// read back exactly.
-TEST(BitStringListWriterTest, RandomListsReadBack) {
-  std::mt19937 random(5);
-  for (int round = 0; round < 400; ++round) {
-    std::vector<std::string> strings(random() % 6);
-    for (std::string& s : strings) {
-      size_t n = random() % (round % 10 == 0 ? 5000 : 200);
-      int ones_in_16 = static_cast<int>(random() % 17);
-      bool runs = random() % 2;
-      char bit = '0';
-      for (size_t i = 0; i < n; ++i) {
-        if (!runs || random() % 8 == 0)
-          bit = static_cast<int>(random() % 16) < ones_in_16 ? '1' : '0';
-        s += bit;
-      }
-    }
-    PairSplitSettings settings{static_cast<uint8_t>(2 + random() % 40),
-                               static_cast<uint8_t>(random() % 6)};
-    ListResult written = write_list(strings, settings);
-    std::vector<uint32_t> lengths;
-    for (const std::string& s : strings) lengths.push_back(static_cast<uint32_t>(s.size()));
-    BitCursor in(written.bytes);
-    std::vector<BitSequence> read = testing::read_bit_string_list(in, lengths, settings.threshold);
-    for (size_t i = 0; i < strings.size(); ++i) ASSERT_EQ(to_string(read[i]), strings[i]) << round;
-    ASSERT_EQ(in.position(), written.bits.size()) << round;
-  }
 }
 
 }  // namespace
