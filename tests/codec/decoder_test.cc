@@ -133,8 +133,14 @@ TEST_P(StreamCases, DecodeToTheBytesTheFieldsDescribe) {
 std::vector<StreamCase> stream_cases() {
   std::vector<StreamCase> cases;
   cases.push_back({"MarkerWithoutTokensIsTheByte0x0F",
-                   [] { return std::vector<BlockFields>{{.literals = {'a', M, 'b'}}}; },
-                   [] { return bytes_of("a\x0F" "b"); }});
+                   [] {
+                     return std::vector<BlockFields>{{.literals = {'a', M, 'b'}}};
+                   },
+                   [] {
+                     return bytes_of(
+                         "a\x0F"
+                         "b");
+                   }});
   cases.push_back({"EscapeOutputsTheAliasAndMovesIt",
                    [] {
                      // Escape 1: X (0x0F) out, X = 'Y'. The run "Yb" then means
@@ -145,43 +151,47 @@ std::vector<StreamCase> stream_cases() {
                                    .extra_values = {'Y', 'Z'}};
                      return std::vector<BlockFields>{b};
                    },
-                   [] { return bytes_of("a\x0F\x0F" "bYY\x0F"); }});
-  cases.push_back({"AliasStaysAcrossBlocks",
                    [] {
-                     BlockFields first{.literals = {'a', M, 'q', M, 'x'},
-                                       .tokens = {0, 2},
-                                       .distance_symbols = {0},
-                                       .extra_values = {'q'}};
-                     BlockFields second{.literals = {'q', 'r', M, 'q'},
-                                        .tokens = {2},
-                                        .distance_symbols = {1}};
-                     return std::vector<BlockFields>{first, second};
-                   },
-                   [] {
-                     std::vector<uint8_t> out = bytes_of("a\x0F\x0F");
-                     copy_back(out, 1, 3);
-                     out.push_back('x');
-                     out.push_back(M);
-                     out.push_back('r');
-                     copy_back(out, 2, 3);
-                     out.push_back('q');
-                     return out;
+                     return bytes_of(
+                         "a\x0F\x0F"
+                         "bYY\x0F");
                    }});
-  cases.push_back({"TokensPastTheLiteralStreamTakeNoMarker",
-                   [] {
-                     BlockFields b{.literals = {'a', 'b'}, .tokens = {2, 2},
-                                   .distance_symbols = {1, 1}};
-                     return std::vector<BlockFields>{b};
-                   },
-                   [] {
-                     std::vector<uint8_t> out = bytes_of("ab");
-                     copy_back(out, 2, 3);
-                     copy_back(out, 2, 3);
-                     return out;
-                   }});
+  cases.push_back(
+      {"AliasStaysAcrossBlocks",
+       [] {
+         BlockFields first{.literals = {'a', M, 'q', M, 'x'},
+                           .tokens = {0, 2},
+                           .distance_symbols = {0},
+                           .extra_values = {'q'}};
+         BlockFields second{.literals = {'q', 'r', M, 'q'}, .tokens = {2}, .distance_symbols = {1}};
+         return std::vector<BlockFields>{first, second};
+       },
+       [] {
+         std::vector<uint8_t> out = bytes_of("a\x0F\x0F");
+         copy_back(out, 1, 3);
+         out.push_back('x');
+         out.push_back(M);
+         out.push_back('r');
+         copy_back(out, 2, 3);
+         out.push_back('q');
+         return out;
+       }});
+  cases.push_back(
+      {"TokensPastTheLiteralStreamTakeNoMarker",
+       [] {
+         BlockFields b{.literals = {'a', 'b'}, .tokens = {2, 2}, .distance_symbols = {1, 1}};
+         return std::vector<BlockFields>{b};
+       },
+       [] {
+         std::vector<uint8_t> out = bytes_of("ab");
+         copy_back(out, 2, 3);
+         copy_back(out, 2, 3);
+         return out;
+       }});
   cases.push_back({"MarkersOfLaterTokensAreSkipped",
                    [] {
-                     BlockFields b{.literals = {'a', 'b', M, M, 'c'}, .tokens = {2, 2},
+                     BlockFields b{.literals = {'a', 'b', M, M, 'c'},
+                                   .tokens = {2, 2},
                                    .distance_symbols = {1, 1}};
                      return std::vector<BlockFields>{b};
                    },
@@ -232,10 +242,10 @@ std::vector<StreamCase> stream_cases() {
                    [] {
                      BlockFields b{.literals = varied_bytes(3000)};
                      b.literals.push_back(M);
-                     add_match(b, 300, 2000);   // long class 3, distance class 6
-                     add_match(b, 40, 100);     // long value direct, distance class 2
-                     add_match(b, 4, 2999);     // distance class 7
-                     b.tokens.push_back(0);     // an escape (distance class 8)
+                     add_match(b, 300, 2000);  // long class 3, distance class 6
+                     add_match(b, 40, 100);    // long value direct, distance class 2
+                     add_match(b, 4, 2999);    // distance class 7
+                     b.tokens.push_back(0);    // an escape (distance class 8)
                      b.extra_values.push_back('E');
                      add_match(b, 5, 1500);
                      b.literals.insert(b.literals.end(), {M, M, M, M, 'E'});
@@ -255,10 +265,10 @@ std::vector<StreamCase> stream_cases() {
                    [] {
                      BlockFields b{.literals = varied_bytes(3000)};
                      b.literals.push_back(M);
-                     add_match(b, 3, 65, true);  // d = 64: the single symbol 0x40
-                     add_match(b, 3, 200, true);       // class 3
-                     add_match(b, 300, 1800, true);    // long class 3, distance class 6
-                     add_match(b, 3, 120, true);       // class 2 again
+                     add_match(b, 3, 65, true);      // d = 64: the single symbol 0x40
+                     add_match(b, 3, 200, true);     // class 3
+                     add_match(b, 300, 1800, true);  // long class 3, distance class 6
+                     add_match(b, 3, 120, true);     // class 2 again
                      return std::vector<BlockFields>{b};
                    },
                    [] {
@@ -340,8 +350,8 @@ TEST(Decoder, WordSizeRuleAtItsBoundary) {
     uint32_t length, distance;
     bool kept_out;
   };
-  for (Boundary c : {Boundary{10, 32773, true}, Boundary{9, 32773, false},
-                     Boundary{10, 32774, false}}) {
+  for (Boundary c :
+       {Boundary{10, 32773, true}, Boundary{9, 32773, false}, Boundary{10, 32774, false}}) {
     BlockFields b{.literals = {M, M}};
     add_match(b, c.length, c.distance);
     add_match(b, 3, 1);
@@ -480,9 +490,9 @@ std::vector<BrokenCase> broken_cases() {
   cases.push_back({"ContinuedPieceBeforeAnyTablePiece",
                    [] {
                      FieldWriter w;
-                     w.num(4, 4);  // B
-                     w.num(1, 5);  // Q: no tokens
-                     w.bit(1);     // piece list
+                     w.num(4, 4);   // B
+                     w.num(1, 5);   // Q: no tokens
+                     w.bit(1);      // piece list
                      w.bits(1, 2);  // type 1
                      w.num(4, 4);
                      w.bits(0, 24);
@@ -497,8 +507,8 @@ std::vector<BrokenCase> broken_cases() {
                      w.bit(1);
                      w.bits(3, 2);  // table piece for all four symbols
                      w.num(4, 4);
-                     w.bit(0);       // P = 0
-                     w.bits(4, 3);   // form B
+                     w.bit(0);                    // P = 0
+                     w.bits(4, 3);                // form B
                      w.bits(1u << (21 - 9), 22);  // the single delta 9: 256 codes of 9 bits
                      w.bits(0, 16);
                      return w.bytes();
@@ -511,8 +521,8 @@ std::vector<BrokenCase> broken_cases() {
                      return stream_of({b}, 20);
                    },
                    20});
-  cases.push_back({"OriginalLengthZeroWithAStream",
-                   [] { return stream_of({{.literals = {'a'}}}, 0); }, 0});
+  cases.push_back(
+      {"OriginalLengthZeroWithAStream", [] { return stream_of({{.literals = {'a'}}}, 0); }, 0});
   return cases;
 }
 
