@@ -37,6 +37,7 @@ void write_bit_string_list(BitWriter& writer, const BitStringList& list,
 
 // The node streams of a tree section for `symbols` under `code`, in
 // breadth-first node order: per internal node one bit per passing symbol.
+// Every symbol must have a code (a nonzero length).
 BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint8_t> symbols);
 
 // A tree section: the node streams of `symbols` through the list writer.

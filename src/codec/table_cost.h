@@ -43,6 +43,7 @@ struct TableCost {
 
 // The cheapest form for one histogram; `against_previous` says it is the
 // histogram of (new - previous) mod 22 (P = 1) rather than of new lengths.
+// Form A is left out when its listed-entry count would not fit its field.
 TableCost table_cost(const AlphabetParams& alphabet, const DeltaHistogram& histogram,
                      bool against_previous);
 
