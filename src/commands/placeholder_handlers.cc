@@ -10,14 +10,11 @@ void delete_files(startup::Run&) {}
 void extract_files(startup::Run&) {}
 void freshen_files(startup::Run&) {}
 void garble_files(startup::Run&) {}
-void list_files(startup::Run&) {}
 void move_files(startup::Run&) {}
-void rename_files(startup::Run&) {}
 void remove_paths(startup::Run&) {}
 void sample_files(startup::Run&) {}
 void test_files(startup::Run&) {}
 void update_files(startup::Run&) {}
-void verbose_list_files(startup::Run&) {}
 void extract_with_paths(startup::Run&) {}
 
 }  // namespace zop::commands

@@ -1,0 +1,128 @@
+// The list family: L lists the selected entries of an archive, V does the
+// same with recursion in both forms, N lists and lets the user rename each
+// entry in place. Full-path mode is always on, so the drive prefixes stored
+// in the archive are shown and respected.
+#include <optional>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/listing_format.h"
+#include "commands/handlers.h"
+#include "startup/name_parser.h"
+#include "startup/run.h"
+
+namespace zop::commands {
+
+namespace {
+
+// The rename answer is read like DOS buffered input of this many characters.
+constexpr size_t kRenameAnswerLength = 12;
+constexpr std::string_view kIllegalName = "\r\nIllegal name. Try again:";
+
+// One line from the keyboard, cut to `length` characters; none at the end
+// of standard input.
+std::optional<std::string> read_answer_line(startup::Run& run, size_t length) {
+  run.host.flush();
+  run.host.discard_typeahead();
+  std::optional<std::string> line = run.host.read_line();
+  run.console.check_break();
+  if (line && line->size() > length) line->resize(length);
+  return line;
+}
+
+// Whether a file of this name can be opened in the current directory, or
+// else created there. The probe never empties or deletes an existing file:
+// it only deletes the file it created itself.
+bool name_usable(host::Host& host, const std::string& dos_name) {
+  if (auto file = host.open(0, dos_name, host::OpenMode::kRead)) {
+    file->close();
+    return true;
+  }
+  auto probe = host.create(0, dos_name, host::CreateMode::kExclusive, host::kAttrArchive);
+  if (!probe) return false;
+  probe->close();
+  host.remove(0, dos_name);
+  return true;
+}
+
+// The rename dialogue after an entry line: the new name, in the archive's
+// 11-byte form, or none when the name stays.
+std::optional<catalogue::EntryName> ask_new_name(startup::Run& run) {
+  bool refused = false;
+  for (;;) {
+    std::optional<std::string> answer = read_answer_line(run, kRenameAnswerLength);
+    if (!answer) return std::nullopt;  // the end of input keeps the name
+    if (answer->empty() && !refused) return std::nullopt;
+    if (!answer->empty()) {
+      startup::PathBuffer scratch;
+      startup::NameRecord name;
+      name.path = &scratch;
+      startup::parse_name(*answer, name, false);
+      if (name_usable(run.host, name.dos_name())) {
+        catalogue::EntryName bytes;
+        auto eleven = name.directory_name();
+        std::copy(eleven.begin(), eleven.end(), bytes.begin());
+        return bytes;
+      }
+    }
+    refused = true;
+    run.console.text(kIllegalName);
+    run.console.line_end();
+  }
+}
+
+class Renamer {
+ public:
+  explicit Renamer(startup::Run& run) : run_(run) {}
+
+  // Writes the new name over the entry's name field, in place.
+  void rename(const catalogue::EntryName& name, services::ArchivePosition header) {
+    services::FileServices& files = run_.files;
+    if (!opened_) {
+      opened_ = true;
+      writable_ = files.open(files.archive_destination, host::OpenMode::kReadWrite);
+    }
+    if (!writable_) return;
+    files.set_archive_write_position(header);
+    files.write(files.archive_destination, name.data(), name.size());
+  }
+
+ private:
+  startup::Run& run_;
+  bool opened_ = false;
+  bool writable_ = false;
+};
+
+void list_archive(startup::Run& run, bool renaming) {
+  run.settings.full_drive_info = true;
+  catalogue::Catalogue catalogue(run);
+  catalogue.select_from_archive({});
+  services::Console& console = run.console;
+  console.text(catalogue::listing_column_header());
+  catalogue::ListingFormatter formatter(run.settings.names_without_paths);
+  Renamer renamer(run);
+  while (catalogue.next_selected_entry() == catalogue::EntryRead::entry) {
+    console.text(formatter.entry_lines(catalogue.reader()));
+    if (!renaming) continue;
+    if (std::optional<catalogue::EntryName> name = ask_new_name(run)) {
+      renamer.rename(*name, catalogue.header_position());
+      console.text(catalogue::name_column(*name));
+      console.line_end();
+    }
+  }
+  console.text(formatter.closing_lines());
+}
+
+}  // namespace
+
+void list_files(startup::Run& run) { list_archive(run, false); }
+
+void verbose_list_files(startup::Run& run) {
+  run.settings.recurse_base = true;
+  run.settings.recurse_specified = true;
+  list_archive(run, false);
+}
+
+void rename_files(startup::Run& run) { list_archive(run, true); }
+
+}  // namespace zop::commands
