@@ -38,6 +38,26 @@ class BitArea {
     }
   }
 
+  // Stores the low `count` bits of `value` (count 0..57), most significant first.
+  void put_wide(uint32_t position, uint64_t value, int count) {
+    uint32_t index = (position >> 3) & byte_mask_;
+    int offset = static_cast<int>(position & 7);
+    if (count == 0) return;
+    if (index + 8 > bytes_.size()) {
+      for (; count > 32; count -= 32, position += 32) put(position, static_cast<uint32_t>(value >> (count - 32)), 32);
+      put(position, static_cast<uint32_t>(value), count);
+      return;
+    }
+    int shift = 64 - offset - count;
+    uint64_t field = (~0ull >> (64 - count)) << shift;
+    uint64_t word;
+    std::memcpy(&word, bytes_.data() + index, 8);
+    word = __builtin_bswap64(word);
+    word = (word & ~field) | ((value << shift) & field);
+    word = __builtin_bswap64(word);
+    std::memcpy(bytes_.data() + index, &word, 8);
+  }
+
   // The 57 bits from `position` on, in the top bits of the result.
   uint64_t peek57(uint32_t position) const {
     uint32_t index = (position >> 3) & byte_mask_;

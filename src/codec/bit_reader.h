@@ -35,6 +35,14 @@ class BitReader {
     return value;
   }
   uint32_t bit() { return bits(1); }
+  // The next `count` bits (1..56).
+  uint64_t wide_bits(int count) {
+    if (bit_count_ < count) refill(count);
+    uint64_t value = bits_ >> (64 - count);
+    bits_ <<= count;
+    bit_count_ -= count;
+    return value;
+  }
 
   // NUM(n): a value 1..n in ceil(log2 n) bits; n = 0 stands for 65536.
   uint32_t bounded_number(uint16_t n);

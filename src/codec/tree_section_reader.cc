@@ -1,5 +1,7 @@
 #include "codec/tree_section_reader.h"
 
+#include <cstring>
+
 #include "codec/pair_split_decoder.h"
 #include "codec/stream_format.h"
 
@@ -7,26 +9,70 @@ namespace zop::codec {
 namespace {
 
 constexpr uint32_t kScratchBytes = 65536;
-// Room after a level's sequences: the merge loads one symbol past a
-// finished child before discarding it.
+// Room after a level's sequences: the merge loads up to eight symbols
+// ahead of a child's position, past its end when it is nearly done.
 constexpr uint32_t kLevelSlack = 64;
 
-// out[i] = next symbol of the left source for a 0 bit, of the right for a 1
-// bit. A source with step 0 is a leaf repeating its one symbol.
-void merge_node(const BitArea& stream, uint32_t at, uint32_t count, const uint8_t* left,
-                uint32_t left_step, const uint8_t* right, uint32_t right_step, uint8_t* out) {
+// Merging eight stream bits at a time: for each byte of bits, where each of
+// the eight output symbols comes from among the next eight of the left
+// source (0..7) and the next eight of the right source (8..15).
+struct MergeTable {
+  uint8_t from[256][8];
+  uint8_t ones[256];
+};
+
+constexpr MergeTable make_merge_table() {
+  MergeTable table{};
+  for (int pattern = 0; pattern < 256; ++pattern) {
+    int zeros = 0;
+    int ones = 0;
+    for (int j = 0; j < 8; ++j) {
+      bool right = (pattern >> (7 - j)) & 1;
+      table.from[pattern][j] = static_cast<uint8_t>(right ? 8 + ones++ : zeros++);
+    }
+    table.ones[pattern] = static_cast<uint8_t>(ones);
+  }
+  return table;
+}
+
+constexpr MergeTable kMergeTable = make_merge_table();
+
+// One side of a merge: a child's symbol sequence, or a leaf repeating its
+// symbol (which never advances).
+struct MergeSource {
+  const uint8_t* symbols;
+  uint32_t advance_mask;  // ~0 for a sequence, 0 for a leaf
+};
+
+// out[i] = the next symbol of the left source for a 0 bit, of the right
+// source for a 1 bit. Sources are read up to 8 symbols ahead.
+void merge_node(const BitArea& stream, uint32_t at, uint32_t count, MergeSource left,
+                MergeSource right, uint8_t* out) {
   uint32_t l = 0;
   uint32_t r = 0;
   for (uint32_t done = 0; done < count;) {
     uint32_t take = count - done < 56 ? count - done : 56;
     uint64_t word = stream.peek57(at + done);
-    for (uint32_t j = 0; j < take; ++j, word <<= 1) {
+    uint32_t j = 0;
+    for (; j + 8 <= take; j += 8, word <<= 8) {
+      uint32_t pattern = static_cast<uint32_t>(word >> 56);
+      uint8_t next[16];
+      std::memcpy(next, left.symbols + (l & left.advance_mask), 8);
+      std::memcpy(next + 8, right.symbols + (r & right.advance_mask), 8);
+      const uint8_t* from = kMergeTable.from[pattern];
+      uint8_t* o = out + done + j;
+      for (int k = 0; k < 8; ++k) o[k] = next[from[k]];
+      uint32_t ones = kMergeTable.ones[pattern];
+      r += ones;
+      l += 8 - ones;
+    }
+    for (; j < take; ++j, word <<= 1) {
       uint32_t b = static_cast<uint32_t>(word >> 63);
-      uint8_t from_left = left[l];
-      uint8_t from_right = right[r];
+      uint8_t from_left = left.symbols[l & left.advance_mask];
+      uint8_t from_right = right.symbols[r & right.advance_mask];
       out[done + j] = b ? from_right : from_left;
-      r += b & right_step;
-      l += (b ^ 1) & left_step;
+      r += b;
+      l += b ^ 1;
     }
     done += take;
   }
@@ -98,22 +144,18 @@ void TreeSectionReader::rebuild_symbols(const DecodingTree& tree, uint8_t* out) 
       uint32_t n = count_[node];
       sequence_at_[node] = cursor;
       if (n == 0) continue;
-      uint8_t leaf[2];
-      const uint8_t* source[2];
-      uint32_t step[2];
+      uint8_t leaf[2][8];
+      MergeSource source[2];
       for (int branch = 0; branch < 2; ++branch) {
         int16_t c = tree.child[2 * node + branch];
         if (c < 0) {
-          leaf[branch] = static_cast<uint8_t>(~c);
-          source[branch] = &leaf[branch];
-          step[branch] = 0;
+          std::memset(leaf[branch], static_cast<uint8_t>(~c), 8);
+          source[branch] = {leaf[branch], 0};
         } else {
-          source[branch] = below + sequence_at_[c];
-          step[branch] = 1;
+          source[branch] = {below + sequence_at_[c], ~0u};
         }
       }
-      merge_node(scratch_, stream_at_[node], n, source[0], step[0], source[1], step[1],
-                 level_out + cursor);
+      merge_node(scratch_, stream_at_[node], n, source[0], source[1], level_out + cursor);
       cursor += n;
     }
   }
