@@ -314,8 +314,11 @@ void Catalogue::carry_entry_over(CarryMode mode) {
   const EntryHeader header = reader_->header();
   std::string prefix = prefix_writer().prefix_for_carried_entry(
       header.has_current_path(), entry_drive(), entry_path(), mode == CarryMode::remove_path);
-  files.write(files.archive_destination, reinterpret_cast<const uint8_t*>(prefix.data()),
-              prefix.size());
+  // A write of no bytes would cut the archive at the write position.
+  if (!prefix.empty()) {
+    files.write(files.archive_destination, reinterpret_cast<const uint8_t*>(prefix.data()),
+                prefix.size());
+  }
   rewind_to_header();
   if (mode == CarryMode::plain) {
     copy_archive_bytes(header.entry_size, false);
@@ -359,10 +362,9 @@ std::optional<host::DosStamp> Catalogue::latest_entry_stamp() const {
 
 std::optional<host::DosStamp> Catalogue::rewritten_archive_stamp() const {
   const startup::Settings& settings = run_.settings;
-  if (settings.latest_archive_date) {
-    if (auto latest = latest_entry_stamp()) return latest;
-  }
+  // -k also sets -l and takes precedence over it.
   if (settings.keep_archive_date) return run_.files.archive_stamp_before_run;
+  if (settings.latest_archive_date) return latest_entry_stamp();
   return std::nullopt;
 }
 

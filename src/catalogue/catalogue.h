@@ -123,6 +123,10 @@ class Catalogue {
   // current entry, and the marks it should be written with.
   std::optional<size_t> find_line_of_entry() const;
   void set_list_mark(size_t line_index, int mark, bool on);
+  // The drive, path and name of a line of the list being built.
+  ListedFile selected_line(size_t line_index) const {
+    return parse_list_line(list_->lines().at(line_index));
+  }
 
   // --- The list file ------------------------------------------------------
   // The next line of the list whose entry comes next in the archive: reads
@@ -156,8 +160,8 @@ class Catalogue {
   void note_written_entry(uint16_t date, uint16_t time);
   // The latest date and time of the entries written so far.
   std::optional<host::DosStamp> latest_entry_stamp() const;
-  // The date the rewritten archive gets: -l the latest entry's, -k the one
-  // it had before the run, else none (the present time).
+  // The date the rewritten archive gets: -k the one it had before the run,
+  // else -l the latest entry's, else none (the present time).
   std::optional<host::DosStamp> rewritten_archive_stamp() const;
   // Ends a rewrite: the archive is cut after the last byte written, dated as
   // rewritten_archive_stamp says, and closed, with the source when it is a
