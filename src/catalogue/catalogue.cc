@@ -1,6 +1,7 @@
 #include "catalogue/catalogue.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "catalogue/archive_selection.h"
 #include "catalogue/condition_table.h"
@@ -47,12 +48,14 @@ class Catalogue::ArchiveAdapter : public ArchiveSource {
   bool at_end() override { return files_.archive_at_end(); }
   size_t peek(uint8_t* buffer, size_t count) override {
     services::ArchivePosition here = files_.archive_read_position();
-    size_t got = read(buffer, count);
+    size_t got = read_quietly(buffer, count);
     files_.set_archive_read_position(here);
     return got;
   }
   size_t read(uint8_t* buffer, size_t count) override {
-    return files_.read(files_.archive_source, buffer, count);
+    size_t got = read_quietly(buffer, count);
+    bytes_read_ += got;
+    return got;
   }
   ArchivePosition advanced(const ArchivePosition& from, uint64_t count) override {
     return token_for(files_.advanced(position_of(from), count));
@@ -62,7 +65,14 @@ class Catalogue::ArchiveAdapter : public ArchiveSource {
     return slots_[token.offset % kSlotCount];
   }
 
+  // The bytes consumed by reads (not by peeks) since the count was taken.
+  uint64_t take_bytes_read() { return std::exchange(bytes_read_, 0); }
+
  private:
+  size_t read_quietly(uint8_t* buffer, size_t count) {
+    return files_.read(files_.archive_source, buffer, count);
+  }
+
   static constexpr size_t kSlotCount = 8;
 
   ArchivePosition token_for(services::ArchivePosition position) {
@@ -74,6 +84,7 @@ class Catalogue::ArchiveAdapter : public ArchiveSource {
   services::FileServices& files_;
   std::array<services::ArchivePosition, kSlotCount> slots_{};
   size_t next_slot_ = 0;
+  uint64_t bytes_read_ = 0;
 };
 
 // The list file's reading window over the file services.
@@ -120,6 +131,7 @@ void Catalogue::restart() {
   reader_.emplace(*archive_, run_.settings.full_drive_info);
   header_position_ = next_position_ = run_.files.archive_start();
   run_.files.set_archive_read_position(header_position_);
+  bytes_walked_ = bytes_carried_ = 0;
 }
 
 void Catalogue::report_truncated_header() {
@@ -133,6 +145,7 @@ void Catalogue::report_truncated_header() {
 EntryRead Catalogue::read_next_entry() {
   if (!reader_) restart();
   run_.files.clear_entry_data_limit();
+  archive_->take_bytes_read();
   switch (reader_->read_next_entry()) {
     case ReadResult::end:
       return EntryRead::end;
@@ -143,6 +156,8 @@ EntryRead Catalogue::read_next_entry() {
   }
   header_position_ = archive_->position_of(reader_->header_position());
   next_position_ = archive_->position_of(reader_->next_position());
+  // The prefixes and the header were read; the data follows.
+  bytes_walked_ += archive_->take_bytes_read() - kHeaderSize + reader_->header().entry_size;
   return EntryRead::entry;
 }
 
@@ -312,8 +327,7 @@ void Catalogue::carry_entry_over(CarryMode mode) {
   services::FileServices& files = run_.files;
   services::Console& console = run_.console;
   const EntryHeader header = reader_->header();
-  std::string prefix = prefix_writer().prefix_for_carried_entry(
-      header.has_current_path(), entry_drive(), entry_path(), mode == CarryMode::remove_path);
+  std::string prefix = carried_prefix(mode);
   // A write of no bytes would cut the archive at the write position.
   if (!prefix.empty()) {
     files.write(files.archive_destination, reinterpret_cast<const uint8_t*>(prefix.data()),
@@ -340,8 +354,27 @@ void Catalogue::carry_entry_over(CarryMode mode) {
     copy_archive_bytes(header.data_size(), garble);
     console.line_end();
   }
+  bytes_carried_ += prefix.size() + header.entry_size;
   finish_carried_entry_volumes();
   note_written_entry(header.date, header.time);
+}
+
+std::string Catalogue::carried_prefix(CarryMode mode) {
+  std::string prefix =
+      prefix_writer().prefix_for_carried_entry(reader_->header().has_current_path(), entry_drive(),
+                                               entry_path(), mode == CarryMode::remove_path);
+  // In full-path mode every path prefix is written after a drive prefix. An
+  // archive written without full-path mode has none, so rewriting it in
+  // place could write more than was read and overwrite the entries still to
+  // come. The reader's drive is unchanged there (a changed drive had its own
+  // prefix), so the redundant drive prefix is left out where it does not fit.
+  bool in_place = !run_.files.backup_archive;
+  uint64_t room = bytes_walked_ - bytes_carried_ - reader_->header().entry_size;
+  if (in_place && prefix.size() > room && prefix.size() >= kDrivePrefixSize &&
+      static_cast<uint8_t>(prefix[1]) == kDriveColon) {
+    prefix.erase(0, kDrivePrefixSize);
+  }
+  return prefix;
 }
 
 void Catalogue::finish_carried_entry_volumes() {

@@ -178,6 +178,7 @@ class Catalogue {
   // that the entry's bytes ended in, for the continuation header of the next.
   void finish_carried_entry_volumes();
   void copy_archive_bytes(uint64_t count, bool garble);
+  std::string carried_prefix(CarryMode mode);
 
   startup::Run& run_;
   std::unique_ptr<ArchiveAdapter> archive_;
@@ -193,6 +194,11 @@ class Catalogue {
   ListedFile listed_;
 
   std::optional<PrefixWriter> prefix_writer_;
+  // Bytes of the archive read as entries since the walk's start, and bytes
+  // carried over to the destination: in an in-place rewrite the writing
+  // must never pass the reading.
+  uint64_t bytes_walked_ = 0;
+  uint64_t bytes_carried_ = 0;
   std::optional<uint32_t> latest_stamp_;  // date in the high half
   std::vector<uint8_t> copy_buffer_;
 };

@@ -117,6 +117,26 @@ TEST(CatalogueRewrite, APrefixIsWrittenAgainOnlyWhereThePathDiffersFromTheLastWr
                             }));
 }
 
+TEST(CatalogueRewrite, AFullPathRewriteInPlaceNeverWritesMoreThanItRead) {
+  // Full-path mode writes a drive prefix before every path; an archive made
+  // without it has none, and there is no room for one in place.
+  fixtures::MemoryHost host;
+  TestEntry a = entry("A.C").path("SUB\\").flags(kInSub).data("aaaa");
+  TestEntry b = entry("B.C").flags(kInSub).data("b");
+  std::string archive = build_archive({a, b});
+  auto plain = [](const EntryHeader&) { return CarryMode::plain; };
+  EXPECT_EQ(rewrite(host, archive, plain, {"-hf"}).archive, archive);
+  // Where an entry before was dropped, the drive prefix fits and is written.
+  Outcome dropped =
+      rewrite(host, build_archive({entry("X.C"), a, b}),
+              [](const EntryHeader& header) {
+                return named(header, "X.C") ? std::nullopt : std::optional(CarryMode::plain);
+              },
+              {"-hf"});
+  EXPECT_EQ(dropped.archive,
+            build_archive({entry("A.C").drive(0).path("SUB\\").flags(kInSub).data("aaaa"), b}));
+}
+
 TEST(CatalogueRewrite, PathRemovalClearsTheFlagAndTheNextEntryOfTheGroupGetsThePrefix) {
   fixtures::MemoryHost host;
   std::string archive = build_archive({
