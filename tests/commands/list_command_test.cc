@@ -230,5 +230,28 @@ TEST(ListCommand, TheKeptListFileFeedsTheNextRunNamesWithoutExtensionIncluded) {
   EXPECT_EQ(second.files.count("zopnames.lst"), 0u);
 }
 
+TEST(ListCommand, TheSearchAttributesDecideWhichEntriesAreListed) {
+  TestEntry plain = entry("PLAIN.C").data("p");
+  TestEntry hidden = entry("HIDDEN.C").flags(0x22).data("h");
+  TestEntry label = entry("DISK1").flags(0x08);
+  std::string archive = build_archive({plain, hidden, label});
+  EXPECT_EQ(run_on(archive, {"l", "arc"}).output,
+            listing(line(plain) + line(hidden), "2 file(s)             2          2 1.000 "));
+  EXPECT_EQ(run_on(archive, {"l", "-wh", "arc"}).output,
+            listing(line(plain), "1 file(s)             1          1 1.000 "));
+  EXPECT_EQ(run_on(archive, {"l", "-w&x", "arc"}).output,
+            listing(line(plain) + line(hidden) + line(label),
+                    "3 file(s)             2          2 1.000 "));
+}
+
+TEST(ListCommand, ADamagedEntrysRatioIsShownAsTheLargestTheFieldHolds) {
+  TestEntry damaged = entry("BIG.C").original_length(1).data(std::string(20, 'z'));
+  CliResult result = run_on(build_archive({damaged}), {"l", "arc"});
+  EXPECT_EQ(result.output, listing("BIG.C                 1         20 9.999 03-04-05 12:34:56 " +
+                                       crc_column(std::string(20, 'z')) + "     A--R\r\n",
+                                   "1 file(s)             1         20 9.999 "));
+  EXPECT_EQ(result.exit_status, 0);
+}
+
 }  // namespace
 }  // namespace zop::fixtures
