@@ -5,16 +5,12 @@
 
 namespace zop::commands {
 
-void add_files(startup::Run&) {}
 void delete_files(startup::Run&) {}
 void extract_files(startup::Run&) {}
-void freshen_files(startup::Run&) {}
 void garble_files(startup::Run&) {}
-void move_files(startup::Run&) {}
 void remove_paths(startup::Run&) {}
 void sample_files(startup::Run&) {}
 void test_files(startup::Run&) {}
-void update_files(startup::Run&) {}
 void extract_with_paths(startup::Run&) {}
 
 }  // namespace zop::commands

@@ -1,0 +1,211 @@
+#include "catalogue/disk_scan.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/stored_path.h"
+#include "host/dos_names.h"
+#include "startup/option_parser.h"
+#include "startup/run.h"
+
+namespace zop::catalogue {
+
+namespace {
+
+// The directory search of a recursive scan: read-only, hidden, system,
+// directory and archive entries, every name.
+constexpr uint8_t kDirectorySearchAttributes = 0x37;
+constexpr char kEveryName[kNameSize] = {'?', '?', '?', '?', '?', '?', '?', '?', '?', '?', '?'};
+
+// Puts the drive's current directory back when a specification's scan ends.
+class DirectoryKeeper {
+ public:
+  DirectoryKeeper(host::Host& host, uint8_t drive)
+      : host_(host), drive_(drive), saved_(host.save_directory(drive)) {}
+  ~DirectoryKeeper() {
+    if (saved_) host_.restore_directory(drive_, *saved_);
+  }
+  DirectoryKeeper(const DirectoryKeeper&) = delete;
+  DirectoryKeeper& operator=(const DirectoryKeeper&) = delete;
+
+ private:
+  host::Host& host_;
+  uint8_t drive_;
+  std::optional<std::string> saved_;
+};
+
+class Scan {
+ public:
+  Scan(startup::Run& run, Catalogue& catalogue, ScannedDirectories& directories)
+      : run_(run), catalogue_(catalogue), directories_(directories) {}
+
+  AddResult specification(const startup::NameRecord& specification, bool exclusion);
+
+ private:
+  AddResult scan_directory(bool recurse);
+  AddResult add_file(const host::DirEntry& found);
+  // The stored path of the directory being scanned; nullopt when its files
+  // cannot be stored (the reason has been worked out once per directory).
+  const std::optional<std::string>& stored_directory();
+  void report_passed_over(const host::Search& search);
+  void refuse(std::string_view message, const host::DirEntry& found);
+
+  startup::Run& run_;
+  Catalogue& catalogue_;
+  ScannedDirectories& directories_;
+  bool parents_notice_given_ = false;
+
+  // Per specification.
+  const startup::NameRecord* specification_ = nullptr;
+  SpecificationKind kind_ = SpecificationKind::inclusion;
+  // Full-path mode, relative specification: the drive's directory in front
+  // of the paths; unknown when it has no DOS form of at most 64 bytes.
+  bool complete_from_root_ = false;
+  std::optional<std::string> root_completion_;
+  // Per directory.
+  startup::PathBuffer scan_path_;
+  startup::NameRecord search_;
+  std::optional<std::optional<std::string>> stored_;  // worked out on the first file
+  std::set<std::string> reported_;
+};
+
+AddResult Scan::specification(const startup::NameRecord& specification, bool exclusion) {
+  const startup::Settings& settings = run_.settings;
+  specification_ = &specification;
+  kind_ = exclusion ? SpecificationKind::exclusion : SpecificationKind::inclusion;
+  DirectoryKeeper keeper(run_.host, specification.drive);
+  std::string_view path = specification.path_text();
+  complete_from_root_ = settings.full_drive_info && (path.empty() || path.front() != '\\');
+  root_completion_.reset();
+  if (complete_from_root_) {
+    root_completion_ = run_.host.current_directory(specification.drive, kMaxPathSize);
+  }
+  scan_path_.assign(path);
+  search_ = specification;
+  search_.path = &scan_path_;
+  bool recurse = path.empty() ? settings.recurse_base_on_disk : settings.recurse_specified_on_disk;
+  return scan_directory(recurse);
+}
+
+AddResult Scan::scan_directory(bool recurse) {
+  stored_.reset();
+  reported_.clear();
+  bool found_any = false;
+  if (std::unique_ptr<host::Search> files =
+          run_.files.find_first(search_, run_.settings.search_attributes)) {
+    report_passed_over(*files);
+    while (std::optional<host::DirEntry> found = files->next()) {
+      found_any = true;
+      if (add_file(*found) == AddResult::full) return AddResult::full;
+    }
+  }
+  if (!recurse) {
+    if (!found_any) {
+      run_.console.cant_find_file(*specification_);
+      run_.failure = true;
+    }
+    return AddResult::room;
+  }
+
+  startup::NameRecord directories = search_;
+  directories.set_directory_name(kEveryName);
+  std::unique_ptr<host::Search> entries =
+      run_.files.find_first(directories, kDirectorySearchAttributes);
+  if (!entries) return AddResult::room;
+  report_passed_over(*entries);
+  const std::string parent(scan_path_.text());
+  while (std::optional<host::DirEntry> entry = entries->next()) {
+    if ((entry->attribute & host::kAttrDirectory) == 0 || entry->name[0] == '.') continue;
+    host::FcbName form;
+    std::copy(entry->name, entry->name + kNameSize, form.begin());
+    std::string below = parent + host::dos_name_text(form) + "\\";
+    if (below.size() > kMaxPathSize) {
+      run_.console.text(kDirectoryTooDeep);
+      run_.console.outside_text(below);
+      run_.console.line_end();
+      run_.failure = true;
+      continue;
+    }
+    scan_path_.assign(below);
+    AddResult result = scan_directory(true);
+    scan_path_.assign(parent);
+    stored_.reset();
+    if (result == AddResult::full) return AddResult::full;
+  }
+  return AddResult::room;
+}
+
+const std::optional<std::string>& Scan::stored_directory() {
+  if (stored_) return *stored_;
+  std::string scanned(scan_path_.text());
+  StoredPath stored;
+  if (complete_from_root_ && !root_completion_) {
+    stored.valid = false;
+  } else {
+    stored = stored_path_of(complete_from_root_ ? *root_completion_ + scanned : scanned);
+  }
+  if (stored.valid && !directories_.note(specification_->drive, stored.path, scanned)) {
+    stored.valid = false;  // another directory is stored under the same path
+  }
+  if (stored.valid && stored.left_out_parents && !parents_notice_given_) {
+    parents_notice_given_ = true;
+    run_.console.text(kLeftOutParents);
+    run_.console.line_end();
+  }
+  stored_.emplace(stored.valid ? std::optional<std::string>(stored.path) : std::nullopt);
+  return *stored_;
+}
+
+AddResult Scan::add_file(const host::DirEntry& found) {
+  const std::optional<std::string>& stored = stored_directory();
+  if (!stored) {
+    refuse(kPathNotStorable, found);
+    return AddResult::room;
+  }
+  EntryName name;
+  std::copy(found.name, found.name + kNameSize, name.begin());
+  return catalogue_.add_line(specification_->drive, *stored, name, kind_);
+}
+
+void Scan::refuse(std::string_view message, const host::DirEntry& found) {
+  startup::NameRecord file = search_;
+  file.set_directory_name(found.name);
+  run_.console.message_and_file_name(message, file);
+  run_.failure = true;
+}
+
+void Scan::report_passed_over(const host::Search& search) {
+  for (const std::string& host_name : search.passed_over()) {
+    if (!reported_.insert(host_name).second) continue;
+    run_.console.text(kNoDosName);
+    run_.console.outside_text(std::string(scan_path_.text()) + host::utf8_to_cp437(host_name));
+    run_.console.line_end();
+  }
+}
+
+}  // namespace
+
+bool ScannedDirectories::note(uint8_t drive, const std::string& stored_path,
+                              const std::string& disk_path) {
+  auto [place, fresh] = directories_.try_emplace({drive, stored_path}, disk_path);
+  return fresh || place->second == disk_path;
+}
+
+std::string_view ScannedDirectories::disk_path(uint8_t drive, std::string_view stored_path) const {
+  auto found = directories_.find(std::make_pair(drive, std::string(stored_path)));
+  return found == directories_.end() ? stored_path : std::string_view(found->second);
+}
+
+void scan_disk(startup::Run& run, Catalogue& catalogue, ScannedDirectories& directories) {
+  Scan scan(run, catalogue, directories);
+  while (startup::next_name(run, run.current_file)) {
+    if (scan.specification(run.current_file, run.names.exclusion_pending) == AddResult::full) {
+      run.console.text(kTooManyFiles);
+      return;
+    }
+  }
+}
+
+}  // namespace zop::catalogue

@@ -1,0 +1,337 @@
+#include "commands/add_entry.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "catalogue/archive_format.h"
+#include "catalogue/catalogue.h"
+#include "commands/encoder_io.h"
+#include "encoder/block_encoder.h"
+#include "encoder/tokeniser.h"
+#include "startup/run.h"
+
+namespace zop::commands {
+
+namespace {
+
+using startup::WorkFileKind;
+
+constexpr size_t kCopyPieceSize = 65536;
+constexpr uint8_t kStoredAttributes = 0x2F;  // read-only, hidden, system, label, archive
+constexpr uint64_t kLargestLength = 0xFFFFFFFF - catalogue::kHeaderSize;
+constexpr std::array<WorkFileKind, 2> kTrialFiles = {WorkFileKind::kTrial1, WorkFileKind::kTrial0};
+
+}  // namespace
+
+// The source's length window: skip = min(-hn, size), end = min(size, skip + -hl).
+struct EntryAdder::Lengths {
+  uint64_t skip = 0;
+  uint64_t take = 0;      // end - skip: the bytes that go into the entry
+  uint64_t shown = 0;     // the length printed on the "Adding" line
+  uint64_t original = 0;  // original_length
+};
+
+struct EntryAdder::Trial {
+  WorkFileKind file = WorkFileKind::kTrial1;
+  uint64_t length = 0;
+  std::vector<uint8_t> window;  // solid mode: the history it leaves
+};
+
+EntryAdder::EntryAdder(startup::Run& run, catalogue::Catalogue& catalogue)
+    : run_(run), catalogue_(catalogue) {
+  load_preset_dictionary();
+}
+
+EntryAdder::~EntryAdder() = default;
+
+void EntryAdder::load_preset_dictionary() {
+  services::FileRecord& dictionary = run_.dictionary;
+  if (!run_.settings.dictionary_file_given || !dictionary.file) return;
+  services::FileServices& files = run_.files;
+  preset_.resize(
+      static_cast<size_t>(std::min<uint64_t>(dictionary.size, encoder::kMaxDictionaryBytes)));
+  dictionary.position = 0;
+  files.set_current_source(dictionary);
+  files.read_exactly(preset_.data(), preset_.size());
+  files.set_current_source(files.archive_source);
+}
+
+std::vector<uint8_t> EntryAdder::current_dictionary() const {
+  if (!history_written_) return preset_;
+  services::FileServices& files = run_.files;
+  services::FileRecord& history = run_.work_file(WorkFileKind::kHistory).file;
+  std::vector<uint8_t> bytes;
+  if (!files.open(history)) return bytes;
+  bytes.resize(static_cast<size_t>(std::min<uint64_t>(history.size, encoder::kMaxDictionaryBytes)));
+  bytes.resize(files.read(history, bytes.data(), bytes.size()));
+  files.close(history);
+  return bytes;
+}
+
+void EntryAdder::keep_history(const std::vector<uint8_t>& window) {
+  services::FileServices& files = run_.files;
+  services::FileRecord& history = run_.create_work_file(WorkFileKind::kHistory);
+  files.write(history, window.data(), window.size());
+  files.close(history);
+  files.set_current_destination(files.archive_destination);
+  history_written_ = true;
+}
+
+// --- The archive's end ---------------------------------------------------------
+
+void EntryAdder::open_archive_end() {
+  if (archive_open_) return;
+  services::FileServices& files = run_.files;
+  services::FileRecord& archive = files.archive_destination;
+  files.open(archive, host::OpenMode::kReadWrite);
+  archive.position = archive.size;
+  files.set_current_destination(archive);
+  archive_open_ = true;
+}
+
+void EntryAdder::close_archive() {
+  if (!archive_open_) return;
+  services::FileServices& files = run_.files;
+  services::FileRecord& archive = files.archive_destination;
+  files.write(archive, nullptr, 0);  // the size becomes the position
+  if (sync_ && archive.file) archive.file->sync();
+  files.set_current_destination(archive);
+  files.close_with_date(catalogue_.rewritten_archive_stamp());
+  archive_open_ = false;
+}
+
+// --- The passes ------------------------------------------------------------------
+
+bool EntryAdder::tokenise(services::FileRecord& source, const Lengths& lengths,
+                          const std::vector<uint8_t>& dictionary) {
+  services::FileServices& files = run_.files;
+  services::FileRecord& tokens = run_.create_work_file(WorkFileKind::kTokens);
+  WindowedSource window(files, source, lengths.skip, lengths.take);
+  RecordSink token_sink(files, tokens);
+  ChecksumTap tap(run_.checksum);
+  ConsoleProgress progress(run_.console);
+  uint64_t taken =
+      encoder::tokenise(window, run_.settings.engine, dictionary, token_sink, progress, &tap);
+  files.close(tokens);
+  return taken == lengths.take;
+}
+
+EntryAdder::Trial EntryAdder::encode_trial(services::FileRecord& source, const Lengths& lengths,
+                                           const std::vector<uint8_t>& dictionary, int trial) {
+  services::FileServices& files = run_.files;
+  Trial result;
+  result.file = kTrialFiles[static_cast<size_t>(trial)];
+  services::FileRecord& stream = run_.create_work_file(result.file);
+  services::FileRecord& tokens = run_.work_file(WorkFileKind::kTokens).file;
+  files.open(tokens);
+  RecordSource token_source(files, tokens);
+  WindowedSource window(files, source, lengths.skip, lengths.take);
+  RecordSink sink(files, stream);
+  ConsoleProgress progress(run_.console);
+  encoder::BlockEncoder encoder(run_.settings.engine, progress);
+  result.length = encoder.encode({token_source, window, lengths.take, dictionary}, sink);
+  if (run_.settings.solid) result.window = encoder.window_export();
+  files.close(tokens);
+  files.close(stream);
+  run_.console.number(static_cast<uint32_t>(result.length));
+  run_.console.character(';');
+  return result;
+}
+
+bool EntryAdder::analyse(const Trial& trial, const Lengths& lengths,
+                         const std::vector<uint8_t>& dictionary, int8_t charge) {
+  services::FileServices& files = run_.files;
+  services::FileRecord& stream = run_.work_file(trial.file).file;
+  files.open(stream);
+  services::FileRecord& tokens = run_.create_work_file(WorkFileKind::kTokens);
+  RecordSource stream_source(files, stream);
+  RecordSink token_sink(files, tokens);
+  codec::AnalysisSettings analysis = run_.settings.engine.analysis;
+  analysis.extra_bit_charge = charge;
+  decoder_.set_dictionary(dictionary.data(), dictionary.size());
+  codec::EntryLengths entry{static_cast<uint32_t>(trial.length),
+                            static_cast<uint32_t>(lengths.take)};
+  codec::DecodeResult result = decoder_.analyse_entry(
+      stream_source, entry, run_.settings.engine.format, analysis, token_sink);
+  files.close(stream);
+  files.close(tokens);
+  return result == codec::DecodeResult::kOk;
+}
+
+void EntryAdder::copy_stored(services::FileRecord& source, const Lengths& lengths,
+                             uint64_t& data_size) {
+  services::FileServices& files = run_.files;
+  WindowedSource window(files, source, lengths.skip, lengths.take);
+  std::vector<uint8_t> piece(kCopyPieceSize);
+  data_size = 0;
+  while (size_t got = window.read(piece.data(), piece.size())) {
+    run_.checksum.update(piece.data(), got);
+    run_.garbler.apply(piece.data(), got);
+    files.write(files.archive_destination, piece.data(), got);
+    data_size += got;
+  }
+}
+
+void EntryAdder::copy_trial(const Trial& trial) {
+  services::FileServices& files = run_.files;
+  services::FileRecord& stream = run_.work_file(trial.file).file;
+  files.open(stream);
+  RecordSource source(files, stream);
+  RecordSink sink(files, files.archive_destination, &run_.garbler);
+  std::vector<uint8_t> piece(kCopyPieceSize);
+  while (size_t got = source.read(piece.data(), piece.size())) sink.write(piece.data(), got);
+  files.close(stream);
+}
+
+// --- One file ----------------------------------------------------------------------
+
+bool EntryAdder::add(const FileToAdd& file) {
+  startup::Run& run = run_;
+  services::FileServices& files = run.files;
+  services::Console& console = run.console;
+  const startup::Settings& settings = run.settings;
+  const encoder::EngineSettings& engine = settings.engine;
+
+  console.message_then_file_name(kAdding, file.shown);
+  run.start_entry();
+  catalogue::EntryHeader header;
+  std::copy(file.found.name, file.found.name + catalogue::kNameSize, header.name.begin());
+  const bool label = (file.found.attribute & host::kAttrVolumeLabel) != 0;
+
+  services::FileRecord source;
+  source.name = file.disk;
+  Lengths lengths;
+  if (!label) {
+    header.time = file.found.stamp.time;
+    header.date = file.found.stamp.date;
+    if (!files.open(source)) {
+      console.line_end();
+      return false;
+    }
+    uint64_t size = source.size;
+    lengths.skip = std::min<uint64_t>(settings.skip_bytes, size);
+    uint64_t end = std::min<uint64_t>(size, lengths.skip + settings.take_bytes);
+    lengths.take = end - lengths.skip;
+    lengths.shown = end;
+    lengths.original = lengths.take;
+    if (settings.lengths_only) {
+      lengths.shown = lengths.original = size;
+      lengths.take = 0;
+    }
+    if (lengths.shown > kLargestLength) {
+      files.close(source);
+      console.line_end();
+      console.message_and_file_name(kTooLarge, file.shown);
+      run.failure = true;
+      return false;
+    }
+    console.number(static_cast<uint32_t>(lengths.shown));
+    console.text(first_file_ ? kBytesOriginal : " ");
+  }
+  header.original_length = static_cast<uint32_t>(lengths.original);
+
+  // Trial encoding into the work files, ungarbled.
+  bool encoded = lengths.take > 0 && !engine.store_only;
+  std::vector<uint8_t> dictionary;
+  std::optional<Trial> best;
+  int8_t charge = static_cast<int8_t>(engine.analysis.extra_bit_charge - (engine.preset_1 ? 1 : 0));
+  if (encoded) {
+    dictionary = current_dictionary();
+    run.garbler.suspend(true);
+    encoded = tokenise(source, lengths, dictionary);
+    if (encoded && !engine.compress_only) {
+      Trial first = encode_trial(source, lengths, dictionary, 0);
+      encoded = analyse(first, lengths, dictionary, charge);
+      if (encoded) {
+        Trial second = encode_trial(source, lengths, dictionary, 1);
+        bool second_shorter = second.length < first.length;
+        if (!second_shorter) --charge;
+        best = std::move(second_shorter ? second : first);
+        encoded = analyse(*best, lengths, dictionary, charge);
+      }
+    }
+    run.garbler.suspend(false);
+  }
+
+  // The header: prefixes, the first 20 bytes, 8 placeholder bytes at P.
+  open_archive_end();
+  services::FileRecord& archive = files.archive_destination;
+  catalogue::NewEntryPrefix prefix =
+      catalogue_.prefix_writer().prefix_for_new_entry(file.drive, file.stored_path);
+  header.flags = file.found.attribute & kStoredAttributes;
+  if (prefix.current_path_flag && !settings.ignore_paths)
+    header.flags |= catalogue::kFlagCurrentPath;
+  if (run.garbler.has_password()) header.flags |= catalogue::kFlagGarbled;
+  header.flags &= settings.attribute_mask;
+  header.entry_size = 0;
+  header.checksum = 0;
+  // Prefixes and header go out in one write, so that an interruption leaves
+  // either nothing of them or a header whose entry_size is still 0.
+  catalogue::HeaderBytes bytes = catalogue::encode_header(header);
+  std::string start = prefix.bytes;
+  start.append(bytes.begin(), bytes.end());
+  const uint64_t header_start = archive.position + prefix.bytes.size();
+  files.write(archive, reinterpret_cast<const uint8_t*>(start.data()), start.size());
+  files.archive_write_count = catalogue::kHeaderSize;
+  const uint64_t placeholders = header_start + catalogue::kEntrySizeOffset;
+  catalogue_.note_written_entry(header.date, header.time);
+
+  // The final pass straight into the archive, garbled when a password is in force.
+  uint64_t data_size = 0;
+  std::vector<uint8_t> final_window;
+  if (encoded) {
+    services::FileRecord& tokens = run.work_file(WorkFileKind::kTokens).file;
+    files.open(tokens);
+    RecordSource token_source(files, tokens);
+    WindowedSource window(files, source, lengths.skip, lengths.take);
+    RecordSink sink(files, archive, &run.garbler);
+    ConsoleProgress progress(console);
+    encoder::BlockEncoder encoder(engine, progress);
+    data_size = encoder.encode({token_source, window, lengths.take, dictionary}, sink);
+    if (settings.solid) final_window = encoder.window_export();
+    files.close(tokens);
+  }
+  const uint64_t written = files.archive_write_count;
+
+  // The shortest of stored data, the final stream and the best trial stream.
+  if (!encoded || written >= lengths.original + catalogue::kHeaderSize) {
+    archive.position = placeholders;
+    files.write(archive, bytes.data() + catalogue::kEntrySizeOffset,
+                catalogue::kHeaderSize - catalogue::kEntrySizeOffset);
+    run.start_entry();
+    copy_stored(source, lengths, data_size);
+    if (data_size != lengths.take) header.original_length = static_cast<uint32_t>(data_size);
+  } else if (best && best->length + catalogue::kHeaderSize < written) {
+    archive.position = placeholders;
+    files.write(archive, bytes.data() + catalogue::kEntrySizeOffset,
+                catalogue::kHeaderSize - catalogue::kEntrySizeOffset);
+    run.start_entry(false);  // the trial bytes are garbled from the first key position
+    copy_trial(*best);
+    data_size = best->length;
+    if (settings.solid) keep_history(best->window);
+  } else if (settings.solid) {
+    keep_history(final_window);
+  }
+  files.close(source);
+
+  // The fix-up: the whole header again with entry_size and checksum, then
+  // the archive is cut after the data and closed.
+  const uint64_t end =
+      placeholders + catalogue::kHeaderSize - catalogue::kEntrySizeOffset + data_size;
+  header.entry_size = static_cast<uint32_t>(catalogue::kHeaderSize + data_size);
+  header.checksum = run.checksum.value();
+  bytes = catalogue::encode_header(header);
+  archive.position = header_start;
+  files.write(archive, bytes.data(), bytes.size());
+  archive.position = end;
+  close_archive();
+
+  console.number(static_cast<uint32_t>(data_size));
+  if (first_file_) console.text(kCompressed);
+  console.line_end();
+  first_file_ = false;
+  return true;
+}
+
+}  // namespace zop::commands

@@ -1,0 +1,90 @@
+// One file of the add pass, from its "Adding" line to the fixed-up header:
+// the length window, the tokenising pass, the two optimisation passes
+// through the trial files, the header with its prefixes, the final pass
+// straight into the archive, the choice of the shortest representation,
+// and the header fix-up. Between files the archive is closed, with its
+// length and date brought up to date, so that an interrupted run leaves
+// every finished entry readable and at most one unfinished entry (whose
+// entry_size still holds the placeholder 0) after them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "codec/decoder.h"
+#include "host/host.h"
+#include "startup/name_record.h"
+
+namespace zop::startup {
+struct Run;
+}
+namespace zop::services {
+struct FileRecord;
+}
+namespace zop::catalogue {
+class Catalogue;
+}
+
+namespace zop::commands {
+
+inline constexpr std::string_view kAdding = "Adding ";
+inline constexpr std::string_view kBytesOriginal = " bytes original ";
+inline constexpr std::string_view kCompressed = " compressed";
+inline constexpr std::string_view kTooLarge = "  Too large for an entry, not added: ";
+
+struct FileToAdd {
+  const startup::NameRecord& disk;   // where the file lies
+  const startup::NameRecord& shown;  // its drive, stored path and name
+  const host::DirEntry& found;       // its directory entry
+  uint8_t drive;                     // the drive and path its entry is stored under
+  std::string_view stored_path;
+};
+
+class EntryAdder {
+ public:
+  EntryAdder(startup::Run& run, catalogue::Catalogue& catalogue);
+  ~EntryAdder();
+  EntryAdder(const EntryAdder&) = delete;
+  EntryAdder& operator=(const EntryAdder&) = delete;
+
+  // With `sync`, the archive is flushed to the disk whenever it is closed
+  // (the move command deletes sources only after that).
+  void set_sync(bool sync) { sync_ = sync; }
+  // Adds the file at the archive's end and closes the archive again; false
+  // when it could not be opened (the failure was answered Ignore) or is too
+  // large for an entry.
+  bool add(const FileToAdd& file);
+
+ private:
+  struct Lengths;
+  struct Trial;
+
+  void open_archive_end();
+  void close_archive();
+  void load_preset_dictionary();
+  std::vector<uint8_t> current_dictionary() const;
+  // The tokenising pass into ZOPSTMP2.TMP; false when the file gave fewer
+  // bytes than its window holds (it is then stored as far as it goes).
+  bool tokenise(services::FileRecord& source, const Lengths& lengths,
+                const std::vector<uint8_t>& dictionary);
+  Trial encode_trial(services::FileRecord& source, const Lengths& lengths,
+                     const std::vector<uint8_t>& dictionary, int trial);
+  bool analyse(const Trial& trial, const Lengths& lengths, const std::vector<uint8_t>& dictionary,
+               int8_t charge);
+  void copy_stored(services::FileRecord& source, const Lengths& lengths, uint64_t& data_size);
+  void copy_trial(const Trial& trial);
+  void keep_history(const std::vector<uint8_t>& window);
+
+  startup::Run& run_;
+  catalogue::Catalogue& catalogue_;
+  codec::Decoder decoder_;
+  std::vector<uint8_t> preset_;   // -hu: the dictionary file's first bytes
+  bool history_written_ = false;  // -ho: ZOPSTMP3.TMP holds the last kept window
+  bool first_file_ = true;
+  bool archive_open_ = false;
+  bool sync_ = false;
+};
+
+}  // namespace zop::commands

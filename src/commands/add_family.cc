@@ -1,0 +1,208 @@
+// The add family: A, M, U and F share one procedure and differ only in the
+// condition defaults they set when they start.
+//
+// 1. Selection from the disk; an empty list ends the run.
+// 2. The archive is opened for in-place rewriting, or created.
+// 3. Carry-over pass: every old entry that no list line names is kept as it
+//    is; for one that a line names, the overwrite and delete conditions
+//    decide now, their decisions go into the line's marks, and the entry is
+//    kept unless it is to be replaced.
+// 4. The archive is cut after the kept entries, dated and closed; the list
+//    is written to the list file with its marks.
+// 5. Add pass: every line is added at the archive's end unless a condition
+//    says no, and then its source is deleted if the delete conditions say
+//    so (after the archive holding its entry is on the disk).
+// 6. The number of lines and " file(s)".
+#include <optional>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/condition_table.h"
+#include "catalogue/disk_scan.h"
+#include "catalogue/query_dialogue.h"
+#include "commands/add_entry.h"
+#include "commands/handlers.h"
+#include "startup/run.h"
+
+namespace zop::commands {
+
+namespace {
+
+using catalogue::ConditionTable;
+using catalogue::Decision;
+
+constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
+constexpr std::string_view kFileCount = " file(s)";
+
+enum class AddCommand { add, move, update, freshen };
+
+void set_command_defaults(AddCommand command, startup::Settings& settings) {
+  ConditionTable& overwrite = settings.overwrite_conditions;
+  switch (command) {
+    case AddCommand::add:
+      break;
+    case AddCommand::move:
+      settings.delete_conditions[catalogue::kDestinationMissing] = Decision::kProceed;
+      settings.delete_conditions[catalogue::kDestinationExists] = Decision::kProceed;
+      break;
+    case AddCommand::update:
+      overwrite[catalogue::kDestinationMissing] = Decision::kProceed;
+      overwrite[catalogue::kDestinationExists] = Decision::kProceed;
+      overwrite[catalogue::kNewer] = Decision::kSkip;
+      break;
+    case AddCommand::freshen:
+      overwrite[catalogue::kDestinationMissing] = Decision::kSkip;
+      overwrite[catalogue::kDestinationExists] = Decision::kProceed;
+      overwrite[catalogue::kNewer] = Decision::kSkip;
+      break;
+  }
+}
+
+bool may_delete(const ConditionTable& conditions) {
+  return conditions[catalogue::kDestinationMissing] != Decision::kSkip ||
+         conditions[catalogue::kDestinationExists] != Decision::kSkip;
+}
+
+// A list line as the names the run uses for it: where the file lies on disk
+// (its directory as scanned) and how it is shown and stored.
+struct LineFile {
+  LineFile(const catalogue::ListedFile& line, const catalogue::ScannedDirectories& directories) {
+    stored_path.assign(line.path);
+    disk_path.assign(directories.disk_path(line.drive, line.path));
+    shown.drive = disk.drive = line.drive;
+    shown.set_directory_name(reinterpret_cast<const char*>(line.name.data()));
+    disk.set_directory_name(reinterpret_cast<const char*>(line.name.data()));
+    shown.path = &stored_path;
+    disk.path = &disk_path;
+  }
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+
+  startup::PathBuffer stored_path;
+  startup::PathBuffer disk_path;
+  startup::NameRecord shown;
+  startup::NameRecord disk;
+};
+
+catalogue::FileFacts facts_of(const host::DirEntry& found) {
+  return {catalogue::stamp_of(found.stamp.date, found.stamp.time),
+          static_cast<uint32_t>(found.size)};
+}
+
+class AddFamily {
+ public:
+  explicit AddFamily(startup::Run& run)
+      : run_(run), catalogue_(run), queries_(run.console, catalogue::QueryPlace::archive) {}
+
+  void run(AddCommand command);
+
+ private:
+  void carry_over_old_entries();
+  void end_old_part();
+  void add_line(EntryAdder& adder);
+
+  startup::Run& run_;
+  catalogue::Catalogue catalogue_;
+  catalogue::QueryDialogue queries_;
+  catalogue::ScannedDirectories directories_;
+};
+
+void AddFamily::run(AddCommand command) {
+  set_command_defaults(command, run_.settings);
+  catalogue::scan_disk(run_, catalogue_, directories_);
+  catalogue_.end_if_nothing_selected();
+  run_.files.open_archive_for_update();
+  catalogue_.restart();
+  carry_over_old_entries();
+  end_old_part();
+  EntryAdder adder(run_, catalogue_);
+  adder.set_sync(may_delete(run_.settings.delete_conditions));
+  while (catalogue_.next_list_line()) add_line(adder);
+  run_.console.number(static_cast<uint32_t>(catalogue_.line_count()));
+  run_.console.text(kFileCount);
+  run_.console.line_end();
+}
+
+void AddFamily::carry_over_old_entries() {
+  const startup::Settings& settings = run_.settings;
+  while (catalogue_.read_next_entry() == catalogue::EntryRead::entry) {
+    std::optional<size_t> line = catalogue_.find_line_of_entry();
+    if (!line) {
+      catalogue_.carry_entry_over();
+      continue;
+    }
+    LineFile file(catalogue_.selected_line(*line), directories_);
+    const catalogue::EntryHeader& header = catalogue_.header();
+    catalogue::FileFacts entry{catalogue::stamp_of(header.date, header.time),
+                               header.original_length};
+    std::optional<host::DirEntry> found = run_.files.find(file.disk, kSeeEverything);
+    catalogue::FileFacts disk = found ? facts_of(*found) : catalogue::FileFacts{};
+    bool overwrite =
+        queries_.decide(settings.overwrite_conditions, catalogue::ConditionUse::overwrite, true,
+                        entry, disk, file.shown);
+    bool remove = queries_.decide(settings.delete_conditions, catalogue::ConditionUse::remove, true,
+                                  entry, disk, file.shown);
+    catalogue_.set_list_mark(*line, 2, true);
+    catalogue_.set_list_mark(*line, 3, !remove);
+    catalogue_.set_list_mark(*line, 4, !overwrite);
+    if (!overwrite) catalogue_.carry_entry_over();
+  }
+}
+
+void AddFamily::end_old_part() {
+  services::FileServices& files = run_.files;
+  if (may_delete(run_.settings.delete_conditions) && files.archive_destination.file) {
+    files.write(files.archive_destination, nullptr, 0);
+    files.archive_destination.file->sync();
+  }
+  catalogue_.finish_rewrite();
+  catalogue_.finish_selection();
+}
+
+void AddFamily::add_line(EntryAdder& adder) {
+  const startup::Settings& settings = run_.settings;
+  services::FileServices& files = run_.files;
+  LineFile file(catalogue_.list_line(), directories_);
+  const bool in_archive = catalogue_.list_mark(2) == catalogue::kMarkOn;
+  const uint8_t drive = catalogue_.list_line().drive;
+  std::string_view stored_path =
+      settings.ignore_paths ? std::string_view() : file.stored_path.text();
+
+  bool add = in_archive
+                 ? catalogue_.list_mark(4) != catalogue::kMarkOn
+                 : queries_.decide(settings.overwrite_conditions,
+                                   catalogue::ConditionUse::overwrite, false, {}, {}, file.shown);
+  std::optional<host::DirEntry> found;
+  if (add) {
+    found = files.find(file.disk, kSeeEverything);
+    if (!found) {
+      run_.console.cant_find_file(file.shown);
+      run_.failure = true;
+      add = false;
+    }
+  }
+  if (!add || !adder.add({file.disk, file.shown, *found, drive, stored_path})) {
+    catalogue_.prefix_writer().consider(drive, stored_path);
+  }
+
+  bool remove = in_archive
+                    ? catalogue_.list_mark(3) != catalogue::kMarkOn
+                    : queries_.decide(settings.delete_conditions, catalogue::ConditionUse::remove,
+                                      false, {}, {}, file.shown);
+  // A file that is gone needs no deleting.
+  if (remove && files.find(file.disk, kSeeEverything)) files.remove(file.disk);
+}
+
+void run_add_family(startup::Run& run, AddCommand command) {
+  AddFamily family(run);
+  family.run(command);
+}
+
+}  // namespace
+
+void add_files(startup::Run& run) { run_add_family(run, AddCommand::add); }
+void move_files(startup::Run& run) { run_add_family(run, AddCommand::move); }
+void update_files(startup::Run& run) { run_add_family(run, AddCommand::update); }
+void freshen_files(startup::Run& run) { run_add_family(run, AddCommand::freshen); }
+
+}  // namespace zop::commands
