@@ -8,6 +8,10 @@ namespace zop::fixtures {
 namespace {
 
 const std::string kBanner(startup::banner_text());
+// What a command that reads the archive prints when it is missing and the
+// question meets the end of the input.
+const std::string kMissingArchive =
+    "\r\nCan't open as source ARC.ZOP      \r\nRetry, Ignore or Abort? \r\n\r\n";
 
 TEST(Cli, HelpGoesToTheRedirectedOutputWithoutWaiting) {
   CliSandbox sandbox;
@@ -20,8 +24,8 @@ TEST(Cli, HelpGoesToTheRedirectedOutputWithoutWaiting) {
 TEST(Cli, UsagePagesTakeOneKeyEachAndTellAnUnknownCommandByItsStatus) {
   CliSandbox sandbox;
   const auto& pages = startup::usage_pages();
-  std::string shown = kBanner + std::string(pages[0]) + "x" + std::string(pages[1]) + "y" +
-                      std::string(pages[2]);
+  std::string shown =
+      kBanner + std::string(pages[0]) + "x" + std::string(pages[1]) + "y" + std::string(pages[2]);
   CliResult empty = sandbox.run({}, "xy");
   EXPECT_EQ(empty.output, shown);
   EXPECT_EQ(empty.exit_status, 0);
@@ -30,8 +34,8 @@ TEST(Cli, UsagePagesTakeOneKeyEachAndTellAnUnknownCommandByItsStatus) {
   EXPECT_EQ(unknown.exit_status, 2);
   // At the end of input the key waits go on.
   CliResult no_input = sandbox.run({"a"});
-  EXPECT_EQ(no_input.output, kBanner + std::string(pages[0]) + std::string(pages[1]) +
-                                 std::string(pages[2]));
+  EXPECT_EQ(no_input.output,
+            kBanner + std::string(pages[0]) + std::string(pages[1]) + std::string(pages[2]));
   EXPECT_EQ(no_input.exit_status, 2);
 }
 
@@ -42,8 +46,8 @@ TEST(Cli, TheEnvironmentNoticeHidesThePassword) {
   run.zop_sw = "-p -gGeHeim";
   CliResult result = sandbox.run(run);
   EXPECT_EQ(result.output,
-            kBanner + "\r\nUsing environment variable: ZOP_SW=-p -g******\r\n\r\n");
-  EXPECT_EQ(result.exit_status, 0);
+            kBanner + "\r\nUsing environment variable: ZOP_SW=-p -g******\r\n" + kMissingArchive);
+  EXPECT_EQ(result.exit_status, 2);
 }
 
 TEST(Cli, TheBaseDirectoryIsCreatedInLowerCaseAndTheRunEndsWhereItBegan) {
@@ -55,17 +59,18 @@ TEST(Cli, TheBaseDirectoryIsCreatedInLowerCaseAndTheRunEndsWhereItBegan) {
   CliResult result = sandbox.run(run);
   EXPECT_EQ(result.output, kBanner +
                                "\r\nCan't change directory NEW  - Creating..."
-                               "\r\nCan't change directory NEW\\SUB  - Creating...\r\n\r\n");
+                               "\r\nCan't change directory NEW\\SUB  - Creating...\r\n" +
+                               kMissingArchive);
   EXPECT_EQ(result.directories, (std::set<std::string>{"start", "start/new", "start/new/sub"}));
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 2);
 }
 
 TEST(Cli, AListFileBeforeTheArchiveNameIsOpenedAtOnce) {
   CliSandbox sandbox;
   sandbox.write_file("names.lst", "arc\r\nsub/b.txt\r\n");
   CliResult result = sandbox.run({"t", "-unames.lst"});
-  EXPECT_EQ(result.output, kBanner + "  Using list file NAMES.LST    \r\n\r\n");
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, kBanner + "  Using list file NAMES.LST    \r\n" + kMissingArchive);
+  EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.files.size(), 1u);  // nothing created or left behind
 }
 

@@ -1,0 +1,98 @@
+// D, G and R: select entries with marks 2 and 4 set, then rewrite the
+// archive in place, dropping the selected entries (D), toggling their
+// garbling (G) or removing their paths (R). Entries after a dropped or
+// path-stripped one keep their paths because carrying an entry over writes
+// its path prefix whenever it differs from the last path written.
+#include "commands/modify_family.h"
+
+#include "commands/handlers.h"
+#include "services/console.h"
+#include "startup/run.h"
+
+namespace zop::commands {
+
+namespace {
+
+constexpr std::string_view kDeletingFrom = "\r\nDeleting from";
+constexpr std::string_view kFileCountTail = " file(s)";
+
+void drop_entry(startup::Run& run, const catalogue::Catalogue& catalogue) {
+  run.console.name_field(reinterpret_cast<const char*>(catalogue.header().name.data()));
+  run.console.line_end();
+}
+
+void act_on_marked_entry(startup::Run& run, catalogue::Catalogue& catalogue,
+                         MarkedEntryAction action) {
+  switch (action) {
+    case MarkedEntryAction::drop:
+      drop_entry(run, catalogue);
+      return;
+    case MarkedEntryAction::toggle_garble:
+      catalogue.carry_entry_over(catalogue::CarryMode::toggle_garble);
+      return;
+    case MarkedEntryAction::remove_path:
+      catalogue.carry_entry_over(catalogue::CarryMode::remove_path);
+      return;
+  }
+}
+
+void announce_deletion(startup::Run& run) {
+  run.console.archive_notice(kDeletingFrom, run.files.archive_destination.name);
+}
+
+catalogue::SelectionStyle modify_selection(bool announce) {
+  catalogue::SelectionStyle style;
+  style.announce = announce;
+  style.marks = catalogue::MarkPattern::modify;
+  return style;
+}
+
+void modify_archive(startup::Run& run, bool announce_selection, MarkedEntryAction action) {
+  catalogue::Catalogue catalogue(run);
+  catalogue.select_from_archive(modify_selection(announce_selection));
+  if (action == MarkedEntryAction::drop) announce_deletion(run);
+  rewrite_archive(run, catalogue, action);
+  print_file_count(run, catalogue);
+}
+
+}  // namespace
+
+void rewrite_archive(startup::Run& run, catalogue::Catalogue& catalogue, MarkedEntryAction action) {
+  catalogue.restart_list();
+  bool have_line = catalogue.next_list_line();
+  run.files.open_archive_for_writing();
+  catalogue.restart();
+  run.console.line_end();
+  while (catalogue.read_next_entry() == catalogue::EntryRead::entry) {
+    bool marked = false;
+    if (have_line && catalogue.list_line_matches_entry()) {
+      marked = catalogue.list_mark(kActOnEntryMark) == catalogue::kMarkOn;
+      have_line = catalogue.next_list_line();
+    }
+    if (marked) {
+      act_on_marked_entry(run, catalogue, action);
+    } else {
+      catalogue.carry_entry_over();
+    }
+  }
+  catalogue.finish_rewrite();
+}
+
+void delete_marked_entries(startup::Run& run, catalogue::Catalogue& catalogue) {
+  announce_deletion(run);
+  rewrite_archive(run, catalogue, MarkedEntryAction::drop);
+}
+
+void print_file_count(startup::Run& run, const catalogue::Catalogue& catalogue) {
+  run.console.number(static_cast<uint32_t>(catalogue.line_count()));
+  run.console.text(kFileCountTail);
+  run.console.line_end();
+}
+
+void delete_files(startup::Run& run) { modify_archive(run, false, MarkedEntryAction::drop); }
+void garble_files(startup::Run& run) {
+  modify_archive(run, true, MarkedEntryAction::toggle_garble);
+}
+void remove_paths(startup::Run& run) { modify_archive(run, true, MarkedEntryAction::remove_path); }
+
+}  // namespace zop::commands

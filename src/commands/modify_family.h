@@ -1,0 +1,36 @@
+// The rewrite of an archive in place (D, G, R, and the delete pass of the
+// extract commands with -d): every entry is carried over in order, except
+// that the entries whose list lines have mark 4 set are dropped or changed.
+#pragma once
+
+#include "catalogue/catalogue.h"
+
+namespace zop::startup {
+struct Run;
+}
+
+namespace zop::commands {
+
+// The list-file mark that says "delete or change this entry".
+inline constexpr int kActOnEntryMark = 4;
+
+// What the rewrite does with an entry whose list line carries mark 4.
+enum class MarkedEntryAction {
+  drop,           // D and the delete pass: its name is printed, nothing copied
+  toggle_garble,  // G
+  remove_path,    // R
+};
+
+// Opens the archive for writing (the backup of -hb / -hk first), prints a
+// line end and walks the archive once against the list file; at the end the
+// archive is cut after the last byte written, dated and closed.
+void rewrite_archive(startup::Run& run, catalogue::Catalogue& catalogue, MarkedEntryAction action);
+
+// The extract commands' delete pass over the entries they marked:
+// "\r\nDeleting from archive: " and the archive, then the rewrite.
+void delete_marked_entries(startup::Run& run, catalogue::Catalogue& catalogue);
+
+// The count of the selection's lines and " file(s)", which ends every command.
+void print_file_count(startup::Run& run, const catalogue::Catalogue& catalogue);
+
+}  // namespace zop::commands
