@@ -120,5 +120,50 @@ TEST(ExtractChecks, AStoredEntryCutShortIsTheReadErrorOfTheArchive) {
   EXPECT_EQ(result.exit_status, 2);
 }
 
+TEST(ExtractChecks, APresetDictionaryAndTheWindowOfEarlierEntriesAreTheHistoryOfTheNext) {
+  const std::string dictionary = numbered_lines(40);
+  const std::string text = numbered_lines(30);  // all of it found in the dictionary
+  std::span<const uint8_t> dictionary_bytes(reinterpret_cast<const uint8_t*>(dictionary.data()),
+                                            dictionary.size());
+  std::span<const uint8_t> text_bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  encoder::CompressedEntry with_dictionary =
+      encoder::compress_entry(text_bytes, encoder::EngineSettings(), dictionary_bytes);
+  TestEntry packed =
+      entry("TEXT.TXT")
+          .data(std::string(with_dictionary.stream.begin(), with_dictionary.stream.end()))
+          .original_length(static_cast<uint32_t>(text.size()))
+          .checksum(entry_checksum(text));
+  CliSandbox sandbox;
+  sandbox.write_file("ARC.ZOP", build_archive({packed}));
+  sandbox.write_file("dict.bin", dictionary);
+  CliResult with = sandbox.run({"t", "-hudict.bin", "arc"});
+  EXPECT_EQ(with.output, kBanner + "  Using as dictionary file " + field("DICT.BIN") + "\r\n" +
+                             processing() + "Testing " + field("TEXT.TXT") +
+                             std::to_string(text.size()) + "\tOK\r\n" + file_count(1));
+  EXPECT_EQ(with.exit_status, 0);
+  CliResult without = sandbox.run({"t", "arc"});
+  EXPECT_NE(without.exit_status, 0);
+
+  const std::vector<std::vector<uint8_t>> files = {
+      std::vector<uint8_t>(dictionary.begin(), dictionary.end()),
+      std::vector<uint8_t>(text.begin(), text.end())};
+  std::vector<encoder::CompressedEntry> chain =
+      encoder::compress_solid_chain(files, encoder::EngineSettings());
+  auto solid_entry = [&](std::string name, size_t i) {
+    const std::string original(files[i].begin(), files[i].end());
+    return entry(std::move(name))
+        .data(std::string(chain[i].stream.begin(), chain[i].stream.end()))
+        .original_length(static_cast<uint32_t>(original.size()))
+        .checksum(entry_checksum(original));
+  };
+  CliSandbox solid;
+  solid.write_file("ARC.ZOP",
+                   build_archive({solid_entry("ONE.TXT", 0), solid_entry("TWO.TXT", 1)}));
+  CliResult chained = solid.run({"e", "-ho", "arc"});
+  EXPECT_EQ(chained.files.at("one.txt"), dictionary);
+  EXPECT_EQ(chained.files.at("two.txt"), text);
+  EXPECT_EQ(chained.exit_status, 0) << chained.output;
+}
+
 }  // namespace
 }  // namespace zop::fixtures
