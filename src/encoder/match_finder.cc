@@ -33,7 +33,7 @@ MatchFinder::MatchFinder(codec::ByteSource& source, const EngineSettings& settin
       dictionary_size_(settings.dictionary_size),
       length_map_limit_(settings.engine_h5),
       input_(kInputBufferSize),
-      window_(kWindowSize),
+      window_(2 * kWindowSize),
       pair_head_(kWindowSize),
       pair_link_(kWindowSize),
       triple_link_(kWindowSize) {}
@@ -65,12 +65,12 @@ void MatchFinder::prepare(std::span<const uint8_t> dictionary) {
 
   input_end_ = read_into(input_.data(), kFirstReadSize);
   source_open_ = input_end_ == kFirstReadSize;
-  for (uint32_t k = 0; k <= kWriteAhead && k < input_end_; ++k) window_[k] = input_[k];
+  for (uint32_t k = 0; k <= kWriteAhead && k < input_end_; ++k) put(k, input_[k]);
 
   const uint32_t m = static_cast<uint32_t>(std::min<size_t>(dictionary.size(), 65532));
   if (m == 0) return;
   const uint16_t first = static_cast<uint16_t>(kWindowSize - m);
-  std::copy_n(dictionary.data(), m, window_.data() + first);
+  for (uint32_t k = 0; k < m; ++k) put(first + k, dictionary[k]);
   for (uint32_t k = 0; k < m; ++k) {
     const uint16_t q = static_cast<uint16_t>(first + k);
     const uint8_t bytes[3] = {win(q), win(q + 1u), win(q + 2u)};
@@ -97,8 +97,8 @@ void MatchFinder::slide() {
 }
 
 void MatchFinder::set_committed_end(uint64_t position) {
-  committed_end_ =
-      position > base_ ? static_cast<uint32_t>(std::min<uint64_t>(position - base_, UINT32_MAX))
+  committed_end_ = position > base_
+                       ? static_cast<uint32_t>(std::min<uint64_t>(position - base_, UINT32_MAX))
                        : 0;
 }
 
@@ -160,7 +160,7 @@ void MatchFinder::leave_kept_out(uint32_t p) {
   take_back(w_);
   take_back(static_cast<uint16_t>(w_ - 1));
   take_back(static_cast<uint16_t>(w_ - 2));
-  for (uint32_t k = 0; k < kWriteAhead && p + k < input_end_; ++k) window_[(w_ + k) & 0xFFFF] = input_[p + k];
+  for (uint32_t k = 0; k < kWriteAhead && p + k < input_end_; ++k) put(w_ + k, input_[p + k]);
   for (uint16_t back : {2, 1}) {
     const uint16_t q = static_cast<uint16_t>(w_ - back);
     if (back > window_size()) continue;
@@ -190,7 +190,7 @@ void MatchFinder::examine(uint32_t p, uint32_t chunk_start) {
     if (pair_head_[pair] == oldest_) pair_head_[pair] = 0;
     ++oldest_;
   }
-  window_[static_cast<uint16_t>(w_ + kWriteAhead)] = input_[p + kWriteAhead];
+  put(w_ + kWriteAhead, input_[p + kWriteAhead]);
 
   bool choose;
   if (input_[p] == input_[p + 1]) {
@@ -231,12 +231,9 @@ uint32_t MatchFinder::compare(uint32_t p, uint16_t start, uint32_t distance,
   const uint8_t* here = input_.data() + p;
   uint32_t k = offset;
   const uint32_t window_part = std::min(distance, limit);
-  while (k < window_part) {
-    const uint16_t at = static_cast<uint16_t>(start + k);
-    const uint32_t span = std::min<uint32_t>(window_part - k, kWindowSize - at);
-    const uint32_t same = common_prefix(here + k, window_.data() + at, span);
-    k += same;
-    if (same < span) return k;
+  if (k < window_part) {
+    k += common_prefix(here + k, window_.data() + start + k, window_part - k);
+    if (k < window_part) return k;
   }
   if (k < limit) k += common_prefix(here + k, here + k - distance, limit - k);
   return k;
@@ -253,9 +250,8 @@ bool MatchFinder::preceded_by_run(uint16_t q, uint8_t b, uint32_t count) const {
 // `first_distance`. The candidate compared starts `prefix` bytes before the
 // chain position (the run search follows the chain from a run's last byte),
 // and every further candidate must then be preceded by `prefix` run bytes.
-void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first,
-                              uint32_t first_distance, const uint8_t* sought,
-                              uint32_t chunk_start) {
+void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first, uint32_t first_distance,
+                              const uint8_t* sought, uint32_t chunk_start) {
   uint32_t budget = full_search_ ? kFullSearchBudget : dictionary_size_;
   full_search_ = false;
   const uint32_t limit = window_size();
@@ -288,11 +284,32 @@ void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first,
     m = kMinMatch;
   }
 
-  for (;;) {
-    if (examine_first) {
-      examine_first = false;
-    } else {
-      if (budget == 0) break;
+  // With m at or beyond the end of the data no candidate can be compared: the
+  // rest of the walk would only spend budget.
+  if (m < remaining) {
+    // Bytes m - 1 and m of the current position; the fourth byte and these
+    // decide whether a candidate is compared fully.
+    uint16_t sought_pair;
+    std::memcpy(&sought_pair, here + m - 1, 2);
+    const uint8_t* window = window_.data();
+    auto worth_comparing = [&](uint16_t start) {
+      if (distance > m) {  // offsets 3, m - 1 and m lie before w
+        uint16_t pair;
+        std::memcpy(&pair, window + start + m - 1, 2);
+        return ((pair ^ sought_pair) | (window[start + 3] ^ here[3])) == 0;
+      }
+      return candidate_byte(p, start, distance, 3) == here[3] &&
+             candidate_byte(p, start, distance, m) == here[m] &&
+             candidate_byte(p, start, distance, m - 1) == here[m - 1];
+    };
+    auto compare_candidate = [&](uint16_t start) {
+      if (full_comparison(start)) return true;
+      std::memcpy(&sought_pair, here + m - 1, 2);
+      return false;
+    };
+
+    if (examine_first && worth_comparing(first_start) && compare_candidate(first_start)) return;
+    while (budget != 0) {
       --budget;
       const uint16_t next = triple_link_[q];
       if (next == 0 &&
@@ -305,15 +322,9 @@ void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first,
       if (distance > limit) break;
       q = next;
       if (prefix != 0 && !preceded_by_run(q, sought[0], prefix)) continue;
+      const uint16_t start = static_cast<uint16_t>(q - prefix);
+      if (worth_comparing(start) && compare_candidate(start)) return;
     }
-    if (m >= remaining) continue;
-    const uint16_t start = static_cast<uint16_t>(q - prefix);
-    if (candidate_byte(p, start, distance, 3) != here[3] ||
-        candidate_byte(p, start, distance, m) != here[m] ||
-        candidate_byte(p, start, distance, m - 1) != here[m - 1]) {
-      continue;
-    }
-    if (full_comparison(start)) return;
   }
   const uint32_t mark = p + m;
   if (mark < chunk_start + kRecordCount) records_[(base_ + mark) & kRecordMask].search_mark = true;
@@ -444,8 +455,7 @@ void MatchFinder::choose_and_record(uint32_t p, PositionRecord& record) {
     const uint32_t entry_length = map_length(entry.length, length_map_limit_);
     --entry.length;
     if (entry_length + 2 < newest_length) continue;
-    const int32_t value =
-        match_value(entry_length, distance_cost(entry.distance, distance_base_));
+    const int32_t value = match_value(entry_length, distance_cost(entry.distance, distance_base_));
     if (value >= best) {
       best = value;
       chosen = (newest_ + k) & kRingMask;
@@ -484,7 +494,8 @@ void MatchFinder::choose_and_record(uint32_t p, PositionRecord& record) {
     const int32_t target = std::max<int32_t>(0, static_cast<int32_t>(length) - 1 - k);
     const uint32_t next = (current + 1) & kRingMask;
     const uint32_t next_length = ring_[next].length;
-    if (next != newest_ && next_length >= kMinMatch && next_length == static_cast<uint32_t>(target)) {
+    if (next != newest_ && next_length >= kMinMatch &&
+        next_length == static_cast<uint32_t>(target)) {
       current = next;
     }
     record.distance_costs[k] = distance_cost(ring_[current].distance, distance_base_);

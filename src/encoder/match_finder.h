@@ -88,6 +88,13 @@ class MatchFinder {
   uint32_t read_into(uint8_t* buffer, uint32_t count);
   uint16_t window_size() const { return static_cast<uint16_t>(w_ - oldest_); }
   uint8_t win(uint32_t position) const { return window_[static_cast<uint16_t>(position)]; }
+  // The window is kept twice in a row, so that the bytes from any window
+  // position onward can be read without wrapping.
+  void put(uint32_t position, uint8_t b) {
+    const uint16_t at = static_cast<uint16_t>(position);
+    window_[at] = b;
+    window_[at + kWindowSize] = b;
+  }
   static uint16_t pair_of(uint8_t b0, uint8_t b1) { return static_cast<uint16_t>(b0 | b1 << 8); }
 
   void examine(uint32_t p, uint32_t chunk_start);
@@ -124,7 +131,7 @@ class MatchFinder {
   uint64_t base_ = 0;
   bool source_open_ = true;  // the previous read filled its request
 
-  std::vector<uint8_t> window_;
+  std::vector<uint8_t> window_;  // 2 x kWindowSize: the ring and its copy
   uint16_t w_ = 0;
   uint16_t oldest_ = 0;
   std::vector<uint16_t> pair_head_;
