@@ -1,0 +1,74 @@
+// Any bytes, compressed with settings drawn from the input (a method, the
+// presets -0 -1 -2, -c, -hc, -hz, -e, -t, -z, -h5, a preset dictionary cut
+// from the input, a solid chain of up to three pieces), then decoded by one
+// decoder as a run would: the decoded bytes and their entry checksum must be
+// those of the source, piece by piece.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "codec/decoder.h"
+#include "encoder/engine_settings.h"
+#include "encoder/memory_io.h"
+#include "encoder/optimised_compress.h"
+#include "round_trip_input.h"
+#include "services/checksum.h"
+
+namespace {
+
+using namespace zop;
+using Bytes = std::vector<uint8_t>;
+
+uint32_t checksum_of(std::span<const uint8_t> bytes) {
+  services::EntryChecksum checksum;
+  checksum.start();
+  checksum.update(bytes.data(), bytes.size());
+  return checksum.value();
+}
+
+// The checksum over the pieces the decoder delivers, as the extract path
+// computes it.
+class ChecksummingSink final : public codec::ByteSink {
+ public:
+  ChecksummingSink() { checksum.start(); }
+  void write(const uint8_t* buffer, size_t count) override {
+    checksum.update(buffer, count);
+    bytes.insert(bytes.end(), buffer, buffer + count);
+  }
+  services::EntryChecksum checksum;
+  Bytes bytes;
+};
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::RoundTripCase round_trip;
+  if (!fuzz::take_round_trip(data, size, round_trip)) return 0;
+  const encoder::EngineSettings& settings = round_trip.settings;
+
+  codec::Decoder decoder;
+  decoder.set_solid(round_trip.solid);
+  decoder.set_dictionary(round_trip.dictionary.data(), round_trip.dictionary.size());
+  Bytes history = round_trip.dictionary;
+  for (const Bytes& piece : round_trip.pieces) {
+    encoder::OptimisedEntry entry = encoder::compress_entry_optimised(piece, settings, history);
+    // A stream as long as the data is stored instead, and a stored entry
+    // leaves the window alone: the rest of a solid chain would not match.
+    if (entry.stream.size() == piece.size() && !piece.empty()) return 0;
+    encoder::MemorySource stored(entry.stream);
+    ChecksummingSink out;
+    codec::EntryLengths lengths{static_cast<uint32_t>(entry.stream.size()),
+                                static_cast<uint32_t>(piece.size())};
+    check(decoder.decode_entry(stored, lengths, settings.format, out) == codec::DecodeResult::kOk);
+    check(out.bytes == piece);
+    check(out.checksum.value() == checksum_of(piece));
+    if (round_trip.solid) history = std::move(entry.window_export);
+  }
+  return 0;
+}
