@@ -36,7 +36,9 @@ MatchFinder::MatchFinder(codec::ByteSource& source, const EngineSettings& settin
       window_(2 * kWindowSize),
       pair_head_(kWindowSize),
       pair_link_(kWindowSize),
-      triple_link_(kWindowSize) {}
+      triple_link_(kWindowSize),
+      triple_depth_(kWindowSize),
+      pair_count_(kWindowSize) {}
 
 uint32_t MatchFinder::read_into(uint8_t* buffer, uint32_t count) {
   uint32_t got = static_cast<uint32_t>(source_.read(buffer, count));
@@ -47,6 +49,7 @@ uint32_t MatchFinder::read_into(uint8_t* buffer, uint32_t count) {
 
 void MatchFinder::prepare(std::span<const uint8_t> dictionary) {
   std::fill(pair_head_.begin(), pair_head_.end(), 0);
+  std::fill(pair_count_.begin(), pair_count_.end(), 0);
   std::fill(window_.begin(), window_.end(), 0);
   records_ = RecordTable{};
   clear_ring();
@@ -126,6 +129,7 @@ MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t
   uint16_t c = pair_head_[pair];
   pair_head_[pair] = q;
   pair_link_[q] = c;
+  ++pair_count_[pair];
   uint16_t from = q;
   uint32_t distance = 0;
   for (;;) {
@@ -136,12 +140,14 @@ MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t
     if (distance > distance_limit) break;
     if (win(c + 2u) == bytes[2]) {
       triple_link_[q] = c;
+      triple_depth_[q] = static_cast<uint16_t>(triple_depth_[c] + 1);
       return {true, c, distance};
     }
     from = c;
     c = pair_link_[c];
   }
   triple_link_[q] = 0;
+  triple_depth_[q] = 0;
   return {false, 0, 0};
 }
 
@@ -150,7 +156,10 @@ void MatchFinder::take_back(uint16_t q) {
   if (static_cast<uint16_t>(w_ - q) > window_size()) return;
   if (win(q) == win(q + 1u)) return;
   const uint16_t pair = pair_of(win(q), win(q + 1u));
-  if (pair_head_[pair] == q) pair_head_[pair] = pair_link_[q];
+  if (pair_head_[pair] == q) {
+    pair_head_[pair] = pair_link_[q];
+    --pair_count_[pair];
+  }
 }
 
 // At the first position after a kept-out match, whose bytes never entered the
@@ -188,6 +197,7 @@ void MatchFinder::examine(uint32_t p, uint32_t chunk_start) {
   if (static_cast<uint16_t>(w_ + kWriteAhead) == oldest_) {
     const uint16_t pair = pair_of(win(oldest_), win(oldest_ + 1u));
     if (pair_head_[pair] == oldest_) pair_head_[pair] = 0;
+    if (win(oldest_) != win(oldest_ + 1u) && pair_count_[pair] != 0) --pair_count_[pair];
     ++oldest_;
   }
   put(w_ + kWriteAhead, input_[p + kWriteAhead]);
@@ -252,35 +262,33 @@ bool MatchFinder::preceded_by_run(uint16_t q, uint8_t b, uint32_t count) const {
 // and every further candidate must then be preceded by `prefix` run bytes.
 void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first, uint32_t first_distance,
                               const uint8_t* sought, uint32_t chunk_start) {
-  uint32_t budget = full_search_ ? kFullSearchBudget : dictionary_size_;
+  ChainWalk walk{first, first_distance, full_search_ ? kFullSearchBudget : dictionary_size_};
   full_search_ = false;
   const uint32_t limit = window_size();
   const uint32_t remaining = input_end_ - p;
   const uint8_t* here = input_.data() + p;
 
-  uint16_t q = first;
-  uint32_t distance = first_distance;
   uint32_t m;
   // Returns true when the candidate agrees up to the end of the data.
   auto full_comparison = [&](uint16_t start) {
-    const uint32_t length = compare(p, start, distance, 4);
+    const uint32_t length = compare(p, start, walk.distance, 4);
     if (length > m) {
-      push(length, distance);
+      push(length, walk.distance);
       m = length;
     }
     return length == remaining;
   };
 
   bool examine_first = false;
-  const uint16_t first_start = static_cast<uint16_t>(q - prefix);
+  const uint16_t first_start = static_cast<uint16_t>(first - prefix);
   if (previous_length_ >= kCarriedMinimumLength) {
     m = previous_length_ - kCarriedMinimumSlack;
     examine_first = true;
-  } else if (candidate_byte(p, first_start, distance, 3) == here[3]) {
+  } else if (candidate_byte(p, first_start, walk.distance, 3) == here[3]) {
     m = 0;
     if (full_comparison(first_start)) return;
   } else {
-    push(kMinMatch, distance);
+    push(kMinMatch, walk.distance);
     m = kMinMatch;
   }
 
@@ -293,41 +301,125 @@ void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first, uint3
     std::memcpy(&sought_pair, here + m - 1, 2);
     const uint8_t* window = window_.data();
     auto worth_comparing = [&](uint16_t start) {
-      if (distance > m) {  // offsets 3, m - 1 and m lie before w
+      if (walk.distance > m) {  // offsets 3, m - 1 and m lie before w
         uint16_t pair;
         std::memcpy(&pair, window + start + m - 1, 2);
         return ((pair ^ sought_pair) | (window[start + 3] ^ here[3])) == 0;
       }
-      return candidate_byte(p, start, distance, 3) == here[3] &&
-             candidate_byte(p, start, distance, m) == here[m] &&
-             candidate_byte(p, start, distance, m - 1) == here[m - 1];
+      return candidate_byte(p, start, walk.distance, 3) == here[3] &&
+             candidate_byte(p, start, walk.distance, m) == here[m] &&
+             candidate_byte(p, start, walk.distance, m - 1) == here[m - 1];
     };
-    auto compare_candidate = [&](uint16_t start) {
-      if (full_comparison(start)) return true;
-      std::memcpy(&sought_pair, here + m - 1, 2);
-      return false;
-    };
-
-    if (examine_first && worth_comparing(first_start) && compare_candidate(first_start)) return;
-    while (budget != 0) {
-      --budget;
+    // One step down the triple chain; false when the walk ends.
+    auto step = [&] {
+      if (walk.budget == 0) return false;
+      --walk.budget;
+      const uint16_t q = walk.position;
       const uint16_t next = triple_link_[q];
       if (next == 0 &&
           (q == 0 || win(0) != sought[0] || win(1) != sought[1] || win(2) != sought[2])) {
-        break;
+        return false;
       }
-      const uint16_t step = static_cast<uint16_t>(q - next);
-      if (step == 0) break;
-      distance += step;
-      if (distance > limit) break;
-      q = next;
-      if (prefix != 0 && !preceded_by_run(q, sought[0], prefix)) continue;
-      const uint16_t start = static_cast<uint16_t>(q - prefix);
-      if (worth_comparing(start) && compare_candidate(start)) return;
+      const uint16_t gap = static_cast<uint16_t>(q - next);
+      if (gap == 0) return false;
+      walk.distance += gap;
+      if (walk.distance > limit) return false;
+      walk.position = next;
+      return true;
+    };
+
+    if (examine_first && worth_comparing(first_start) && full_comparison(first_start)) return;
+    // One round per value of m; a round ends when the walk ends or m grows.
+    for (;;) {
+      const uint32_t round_m = m;
+      std::memcpy(&sought_pair, here + m - 1, 2);
+      if (pair_chain_is_shorter(here, m, sought, walk)) {
+        PairCursor cursor{pair_head_[pair_of(here[m - 1], here[m])], 0, 0, true};
+        while (skip_to_candidate(here, m, prefix, sought, cursor, walk)) {
+          if (full_comparison(static_cast<uint16_t>(walk.position - prefix))) return;
+          if (m != round_m) break;
+        }
+      } else {
+        while (step()) {
+          if (prefix != 0 && !preceded_by_run(walk.position, sought[0], prefix)) continue;
+          const uint16_t start = static_cast<uint16_t>(walk.position - prefix);
+          if (!worth_comparing(start)) continue;
+          if (full_comparison(start)) return;
+          if (m != round_m) break;
+        }
+      }
+      if (m == round_m) break;
     }
   }
   const uint32_t mark = p + m;
   if (mark < chunk_start + kRecordCount) records_[(base_ + mark) & kRecordMask].search_mark = true;
+}
+
+// The pair chain of bytes m - 1 and m (which must differ to be in the pair
+// chains) holds every candidate down the triple chain that agrees there, in
+// the same order; it is walked instead when it is much shorter than the part
+// of the triple chain the budget allows. Only candidates beyond m bytes back
+// are found that way, since the bytes at m - 1 and m of nearer ones have not
+// entered the window yet.
+bool MatchFinder::pair_chain_is_shorter(const uint8_t* here, uint32_t m, const uint8_t* sought,
+                                        const ChainWalk& walk) const {
+  constexpr uint32_t kShorterFactor = 4;
+  if (walk.distance < m || here[m - 1] == here[m]) return false;
+  const uint32_t triple_bound =
+      std::min<uint32_t>(walk.budget, pair_count_[pair_of(sought[0], sought[1])]);
+  return pair_count_[pair_of(here[m - 1], here[m])] * kShorterFactor < triple_bound;
+}
+
+// Moves the walk on to the next candidate of the triple chain that the
+// step-by-step walk would compare fully: its three chain bytes are `sought`,
+// it is preceded by `prefix` run bytes, and bytes 3, m - 1 and m of the
+// candidate (which starts `prefix` bytes before the chain position) agree with
+// the current position. It is found through the pair chain of bytes m - 1,
+// m; the triple depths give the steps taken, so the budget is spent exactly as
+// the step-by-step walk spends it. False when the step-by-step walk would end
+// first (budget, window or chain exhausted).
+bool MatchFinder::skip_to_candidate(const uint8_t* here, uint32_t m, uint32_t prefix,
+                                    const uint8_t* sought, PairCursor& cursor,
+                                    ChainWalk& walk) const {
+  const uint8_t* window = window_.data();
+  const uint32_t limit = window_size();
+  const uint32_t shift = m - 1;
+  uint16_t sought_pair;
+  std::memcpy(&sought_pair, here + shift, 2);
+  for (;;) {
+    const uint16_t x = cursor.position;
+    if (x == 0 &&
+        ((!cursor.at_head && cursor.from == 0) || win(0) != here[shift] || win(1) != here[m])) {
+      return false;
+    }
+    if (cursor.at_head) {
+      cursor.distance = static_cast<uint16_t>(w_ - x);
+      cursor.at_head = false;
+    } else {
+      const uint16_t gap = static_cast<uint16_t>(cursor.from - x);
+      if (gap == 0) return false;
+      cursor.distance += gap;
+    }
+    const uint32_t distance = cursor.distance + shift;
+    if (distance > limit) return false;
+    cursor.from = x;
+    cursor.position = pair_link_[x];
+    if (distance <= walk.distance) continue;
+    const uint16_t start = static_cast<uint16_t>(x - shift);
+    const uint16_t position = static_cast<uint16_t>(start + prefix);
+    uint16_t pair;
+    std::memcpy(&pair, window + x, 2);
+    if (pair != sought_pair || window[start + 3] != here[3] || window[position] != sought[0] ||
+        window[position + 1] != sought[1] || window[position + 2] != sought[2]) {
+      continue;
+    }
+    if (prefix != 0 && !preceded_by_run(position, sought[0], prefix)) continue;
+    const uint32_t steps =
+        static_cast<uint16_t>(triple_depth_[walk.position] - triple_depth_[position]);
+    if (steps > walk.budget) return false;
+    walk = {position, distance, walk.budget - steps};
+    return true;
+  }
 }
 
 // Scans the window backward from w - 2 for runs of b, each longer than the

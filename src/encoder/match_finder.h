@@ -104,6 +104,24 @@ class MatchFinder {
   bool decide_search(uint32_t p, bool marked);
   void deep_search(uint32_t p, uint32_t prefix, uint16_t first, uint32_t first_distance,
                    const uint8_t* sought, uint32_t chunk_start);
+  // Where a deep search stands on the triple chain.
+  struct ChainWalk {
+    uint16_t position;  // the last candidate visited
+    uint32_t distance;  // its distance
+    uint32_t budget;    // steps left
+  };
+  // Walks the pair chain of bytes m - 1 and m of the current position; each
+  // entry names the candidate m - 1 bytes before it.
+  struct PairCursor {
+    uint16_t position;
+    uint16_t from;
+    uint32_t distance;
+    bool at_head;
+  };
+  bool pair_chain_is_shorter(const uint8_t* here, uint32_t m, const uint8_t* sought,
+                             const ChainWalk& walk) const;
+  bool skip_to_candidate(const uint8_t* here, uint32_t m, uint32_t prefix, const uint8_t* sought,
+                         PairCursor& cursor, ChainWalk& walk) const;
   bool run_search(uint32_t p, bool marked, uint32_t chunk_start);
   void scan_window_for_runs(uint8_t b, uint32_t run_length);
   void follow_run(uint32_t p, uint32_t run_length, uint32_t chunk_start);
@@ -137,6 +155,13 @@ class MatchFinder {
   std::vector<uint16_t> pair_head_;
   std::vector<uint16_t> pair_link_;
   std::vector<uint16_t> triple_link_;
+  // Links from the start of a position's triple chain (its triple link's depth
+  // plus one, 0 without a link): the difference of two depths on one chain is
+  // the number of steps between them.
+  std::vector<uint16_t> triple_depth_;
+  // How many positions of the window each pair chain holds, roughly: it only
+  // chooses how a deep search finds its candidates, never which it finds.
+  std::vector<uint16_t> pair_count_;
 
   RecordTable records_;
   std::array<Candidate, kRingSize> ring_{};
