@@ -1,6 +1,131 @@
 #include "codec/pair_split_decoder.h"
 
+#include <bit>
+
 namespace zop::codec {
+namespace {
+
+// The merge rebuilds eight pairs per step from three bit vectors over the
+// pairs, most significant bit first: `pairs` (the pair string's bits), the
+// pairs the equal string marks as mixed, and, among those, the ones the
+// mixed string makes 01.
+//
+// deposit[p][x] places the top popcount(p) bits of the 4-bit x at the 1 bits
+// of p, first bit at the highest: it hands the next equal-string bits to the
+// pairs whose pair bit is 1, and the next mixed-string bits to the mixed pairs.
+//
+// adapt[other][mixed][others] follows the outermost string's mode over four
+// pairs. Among the equal pairs, "other" ones (pair bit 1, not mixed) differ
+// from the current cheap pair; the mode flips at the second of two
+// consecutive other pairs, after which the count starts afresh. `other` says
+// whether the equal pair before these four was an other one. The entry holds
+// in bits 0..3 which pairs see the mode flipped against the step's start, in
+// bit 4 whether it is flipped after them, in bit 5 the new `other`.
+//
+// spread[x] moves bit i of x to bit 2i; ones[x] counts the 1 bits of x
+// (a table, as the baseline instruction set has no population count).
+struct MergeTables {
+  uint8_t deposit[16][16];
+  uint8_t adapt[2][16][16];
+  uint16_t spread[256];
+  uint8_t ones[256];
+};
+
+constexpr MergeTables make_merge_tables() {
+  MergeTables t{};
+  for (int p = 0; p < 16; ++p) {
+    for (int x = 0; x < 16; ++x) {
+      int next = 3;  // the next bit of x to hand out
+      int placed = 0;
+      for (int bit = 3; bit >= 0; --bit) {
+        if ((p >> bit) & 1) placed |= ((x >> next--) & 1) << bit;
+      }
+      t.deposit[p][x] = static_cast<uint8_t>(placed);
+    }
+  }
+  for (int other = 0; other < 2; ++other) {
+    for (int mixed = 0; mixed < 16; ++mixed) {
+      for (int others = 0; others < 16; ++others) {
+        int flipped = 0;
+        int flips = 0;
+        int seen = other;
+        for (int bit = 3; bit >= 0; --bit) {
+          flips |= flipped << bit;
+          if ((mixed >> bit) & 1) continue;
+          int is_other = (others >> bit) & 1;
+          if (is_other && seen) {
+            flipped ^= 1;
+            seen = 0;
+          } else {
+            seen = is_other;
+          }
+        }
+        t.adapt[other][mixed][others] = static_cast<uint8_t>(flips | flipped << 4 | seen << 5);
+      }
+    }
+  }
+  for (int x = 0; x < 256; ++x) {
+    int spread = 0;
+    for (int bit = 0; bit < 8; ++bit) spread |= ((x >> bit) & 1) << (2 * bit);
+    t.spread[x] = static_cast<uint16_t>(spread);
+    t.ones[x] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(x)));
+  }
+  return t;
+}
+
+constexpr MergeTables kMerge = make_merge_tables();
+
+// Reads a string's bits through the area, a peek per step.
+class AreaCursor {
+ public:
+  AreaCursor(const BitArea& area, uint32_t position) : area_(area), position_(position) {}
+
+  // Hands the next bits to the 1 bits of `targets` (8 bits), as deposit does.
+  uint32_t deposit(uint32_t targets) {
+    uint64_t word = area_.peek57(position_);
+    uint32_t high = targets >> 4;
+    uint32_t low = targets & 15;
+    uint32_t placed_high = kMerge.deposit[high][word >> 60];
+    word <<= kMerge.ones[high];
+    uint32_t placed_low = kMerge.deposit[low][word >> 60];
+    position_ += kMerge.ones[targets];
+    return placed_high << 4 | placed_low;
+  }
+
+ private:
+  const BitArea& area_;
+  uint32_t position_;
+};
+
+// Collects output bits and stores them in the area a few dozen at a time.
+class AreaWriter {
+ public:
+  AreaWriter(BitArea& area, uint32_t position) : area_(area), position_(position) {}
+
+  // `ones` is the number of 1 bits among `bits`.
+  void put(uint32_t bits, int count, uint32_t ones) {
+    ones_ += ones;
+    pending_ = pending_ << count | bits;
+    pending_count_ += count;
+    if (pending_count_ >= 40) flush();
+  }
+  void flush() {
+    area_.put_wide(position_, pending_, pending_count_);
+    position_ += static_cast<uint32_t>(pending_count_);
+    pending_ = 0;
+    pending_count_ = 0;
+  }
+  uint32_t ones() const { return ones_; }
+
+ private:
+  BitArea& area_;
+  uint32_t position_;
+  uint64_t pending_ = 0;
+  int pending_count_ = 0;
+  uint32_t ones_ = 0;
+};
+
+}  // namespace
 
 SplitCounts PairSplitDecoder::read_raw(uint32_t position, uint32_t length) {
   SplitCounts counts;
@@ -26,35 +151,38 @@ SplitCounts PairSplitDecoder::read_string(uint32_t position, uint32_t length, bo
   read_string(mixed_at, equals.ones, false);
   note_end(static_cast<uint64_t>(position) + length);
 
-  // Kinds of the last two equal pairs seen (older, newer), for the
-  // outermost string's adaptive mode.
-  uint32_t older = mode;
-  uint32_t newer = mode;
-  uint32_t equal_next = equal_at;
-  uint32_t mixed_next = mixed_at;
-  SplitCounts counts;
-  for (uint32_t k = 0; k < pair_count; ++k) {
-    uint32_t pair;  // two bits, first bit high
-    bool equal = true;
-    uint32_t kind = mode;
-    if (area_.get(pair_at + k) == 0) {
-      pair = mode ? 3 : 0;
-    } else if (area_.get(equal_next++) == 0) {
-      kind = mode ^ 1;
-      pair = kind ? 3 : 0;
-    } else {
-      equal = false;
-      pair = area_.get(mixed_next++) ? 1 : 2;
+  AreaCursor equal_bits(area_, equal_at);
+  AreaCursor mixed_bits(area_, mixed_at);
+  AreaWriter out(area_, position);
+  uint32_t other_seen = 0;  // outermost string: the last equal pair was an other one
+  for (uint32_t k = 0; k < pair_count; k += 8) {
+    const uint32_t n = pair_count - k < 8 ? pair_count - k : 8;
+    // Pairs past the string's end read as cheap pairs and are not stored.
+    const uint32_t stored = 0xFF00u >> n & 0xFF;
+    const uint32_t pair_bits = static_cast<uint32_t>(area_.peek57(pair_at + k) >> 56) & stored;
+    const uint32_t mixed = equal_bits.deposit(pair_bits);
+    const uint32_t rising = mixed_bits.deposit(mixed);  // mixed pairs that are 01
+    const uint32_t others = pair_bits & ~mixed;
+    uint32_t modes = mode ? 0xFF : 0;  // the mode each pair is read in
+    if (outermost) {
+      uint32_t high = kMerge.adapt[other_seen][mixed >> 4][others >> 4];
+      modes = (mode ? 0xF0 : 0) ^ (high & 15) << 4;
+      mode ^= (high >> 4) & 1;
+      uint32_t low = kMerge.adapt[(high >> 5) & 1][mixed & 15][others & 15];
+      modes |= (mode ? 0x0F : 0) ^ (low & 15);
+      mode ^= (low >> 4) & 1;
+      other_seen = (low >> 5) & 1;
     }
-    area_.put(position + 2 * k, pair, 2);
-    uint32_t ones = (pair >> 1) + (pair & 1);
-    counts.ones += ones;
-    if (equal && outermost) {
-      if (older != kind && newer == kind) mode = kind;
-      older = newer;
-      newer = kind;
-    }
+    const uint32_t kinds = (modes ^ others) & ~mixed;  // both bits of every equal pair
+    const uint32_t first = (kinds | (mixed & ~rising)) & stored;
+    const uint32_t second = (kinds | rising) & stored;
+    const uint32_t rebuilt = static_cast<uint32_t>(kMerge.spread[first]) << 1 | kMerge.spread[second];
+    out.put(rebuilt >> (16 - 2 * n), static_cast<int>(2 * n), kMerge.ones[first] + kMerge.ones[second]);
   }
+  out.flush();
+
+  SplitCounts counts;
+  counts.ones = out.ones();
   counts.ones_before_last = counts.ones;
   if (length & 1) {
     uint32_t last = area_.get(pair_at + pair_count);
