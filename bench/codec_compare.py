@@ -3,57 +3,51 @@
 peer compressors, and prints sizes, CPU times and peak memory per file and in
 total, each figure also as a ratio to ZOP's default method.
 
-Usage: bench/codec_compare.py [--runs N] [--install] BENCH_BINARY
+Usage: bench/codec_compare.py [--runs N] [--smoke] [--install] [BENCH_BINARY]
 
-BENCH_BINARY is build/bench/bench/zop_codec_bench (cmake --preset bench &&
-cmake --build build/bench). Times are CPU seconds (user + system) of whole
-processes, the median of N runs of the whole corpus; peak memory is the
-largest resident set of any single run."""
+BENCH_BINARY is build/bench/bench/zop_codec_bench; without it the script builds
+the bench preset (cmake --preset bench && cmake --build build/bench). Times are
+CPU seconds (user + system) of whole processes, the median of N runs of the
+whole corpus, the tools interleaved run by run so that drift of a shared
+machine hits all alike; peak memory is the largest resident set of any single
+process. Peers that are not installed are skipped. --smoke runs once on two
+small files and only checks that every tool round-trips."""
 
-import argparse
 import os
 import shutil
-import statistics
-import subprocess
 import sys
 import tempfile
 
+from measure import (Sample, Series, benchmark_arguments, build_bench_preset, describe_run, install,
+                     kib, measured, ratio)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "..", "..", "shared", "corpus")
+SMOKE_FILES = ["canterbury/grammar.lsp", "calgary/paper5"]
 
-PEER_PACKAGES = ["zopfli", "xz-utils", "bzip2", "zstd", "brotli", "7zip", "gzip"]
+PEER_PACKAGES = ["zopfli", "xz-utils", "bzip2", "zstd", "brotli", "7zip", "gzip", "time"]
 
 
-def peers(workdir):
-    """(name, compress argv(in, out), decompress argv(in, out)) per tool."""
-    def sh(cmd):
-        return ["sh", "-c", cmd]
+def peers():
+    """(name, compress(in, out), decompress(in, out), programs used) per
+    tool; compress and decompress give (argv, file for standard output)."""
     return [
-        ("gzip -9", lambda i, o: sh(f"gzip -9 -c '{i}' > '{o}'"),
-         lambda i, o: sh(f"gzip -d -c '{i}' > '{o}'")),
-        ("zopfli", lambda i, o: sh(f"zopfli -c '{i}' > '{o}'"),
-         lambda i, o: sh(f"gzip -d -c '{i}' > '{o}'")),
-        ("xz -9e", lambda i, o: sh(f"xz -9e -c '{i}' > '{o}'"),
-         lambda i, o: sh(f"xz -d -c '{i}' > '{o}'")),
-        ("bzip2 -9", lambda i, o: sh(f"bzip2 -9 -c '{i}' > '{o}'"),
-         lambda i, o: sh(f"bzip2 -d -c '{i}' > '{o}'")),
-        ("zstd -19", lambda i, o: sh(f"zstd -q -19 -c '{i}' > '{o}'"),
-         lambda i, o: sh(f"zstd -q -d -c '{i}' > '{o}'")),
-        ("brotli -q 11 -w 16", lambda i, o: sh(f"brotli -q 11 -w 16 -c '{i}' > '{o}'"),
-         lambda i, o: sh(f"brotli -d -c '{i}' > '{o}'")),
+        ("gzip -9", lambda i, o: (["gzip", "-9", "-c", i], o),
+         lambda i, o: (["gzip", "-d", "-c", i], o), ["gzip"]),
+        ("zopfli", lambda i, o: (["zopfli", "-c", i], o),
+         lambda i, o: (["gzip", "-d", "-c", i], o), ["zopfli", "gzip"]),
+        ("xz -9e", lambda i, o: (["xz", "-9e", "-c", i], o),
+         lambda i, o: (["xz", "-d", "-c", i], o), ["xz"]),
+        ("bzip2 -9", lambda i, o: (["bzip2", "-9", "-c", i], o),
+         lambda i, o: (["bzip2", "-d", "-c", i], o), ["bzip2"]),
+        ("zstd -19", lambda i, o: (["zstd", "-q", "-19", "-c", i], o),
+         lambda i, o: (["zstd", "-q", "-d", "-c", i], o), ["zstd"]),
+        ("brotli -q 11 -w 16", lambda i, o: (["brotli", "-q", "11", "-w", "16", "-c", i], o),
+         lambda i, o: (["brotli", "-d", "-c", i], o), ["brotli"]),
         ("7zz Deflate64 -mx=9",
-         lambda i, o: sh(f"rm -f '{o}' && 7zz a -tzip -mm=Deflate64 -mx=9 '{o}' '{i}' >/dev/null"),
-         lambda i, o: sh(f"7zz e -so '{i}' > '{o}' 2>/dev/null")),
+         lambda i, o: (["7zz", "a", "-tzip", "-mm=Deflate64", "-mx=9", o, i], None),
+         lambda i, o: (["7zz", "e", "-so", i], o), ["7zz"]),
     ]
-
-
-def measured(argv):
-    """Runs argv under /usr/bin/time; returns (cpu seconds, peak KiB)."""
-    with tempfile.NamedTemporaryFile("r", suffix=".time") as t:
-        subprocess.run(["/usr/bin/time", "-o", t.name, "-f", "%U %S %M"] + argv,
-                       check=True, stdout=subprocess.DEVNULL)
-        user, system, peak = t.read().split()[-3:]
-    return float(user) + float(system), int(peak)
 
 
 def files():
@@ -65,53 +59,65 @@ def files():
     return out
 
 
+class Tool:
+    def __init__(self, name, compress, decompress):
+        self.name, self.compress, self.decompress = name, compress, decompress
+        self.compressing, self.decompressing = Series(), Series()
+
+
+def zop_call(binary, verb, method):
+    return lambda i, o: ([binary, verb, method, i, o], None)
+
+
+def corpus_sample(samples):
+    """One run over the corpus: the times summed, the largest peak."""
+    peaks = [s.peak_kib for s in samples]
+    return Sample(sum(s.cpu for s in samples), sum(s.wall for s in samples),
+                  None if None in peaks else max(peaks))
+
+
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("binary")
-    ap.add_argument("--runs", type=int, default=3)
-    ap.add_argument("--install", action="store_true", help="apt-get install the peers")
-    args = ap.parse_args()
+    args = benchmark_arguments(__doc__, "zop_codec_bench", 3).parse_args()
     if args.install:
-        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends"] + PEER_PACKAGES,
-                       check=True, stdin=subprocess.DEVNULL)
+        install(PEER_PACKAGES)
+    binary = args.binary or os.path.join(build_bench_preset("zop_codec_bench"), "bench",
+                                         "zop_codec_bench")
+    runs = 1 if args.smoke else args.runs
     work = tempfile.mkdtemp(prefix="zopbench")
-    tools = [
-        ("zop default", lambda i, o: [args.binary, "compress", "default", i, o],
-         lambda i, o: [args.binary, "decompress", "default", i, o]),
-        ("zop -c", lambda i, o: [args.binary, "compress", "c", i, o],
-         lambda i, o: [args.binary, "decompress", "c", i, o]),
-        ("zop -m1", lambda i, o: [args.binary, "compress", "m1", i, o],
-         lambda i, o: [args.binary, "decompress", "m1", i, o]),
-    ] + [p for p in peers(work) if shutil.which(p[0].split()[0])]
+    all_peers = peers()
+    describe_run(binary, runs, sorted({program for p in all_peers for program in p[3]}))
+    tools = [Tool(*t) for t in [
+        (name, zop_call(binary, "compress", method), zop_call(binary, "decompress", method))
+        for name, method in (("zop default", "default"), ("zop -c", "c"), ("zop -m1", "m1"))
+    ] + [p[:3] for p in all_peers if all(shutil.which(program) for program in p[3])]]
 
     corpus = files()
+    if args.smoke:
+        corpus = [f for f in corpus if f[0] in SMOKE_FILES]
     sizes = {}      # (tool, file) -> bytes
-    ctime = {}      # tool -> [total cpu per run]
-    dtime = {}
-    peak = {}       # tool -> KiB
-    for name, comp, decomp in tools:
-        ctime[name], dtime[name], peak[name] = [], [], 0
-        for run in range(args.runs):
-            ct = dt = 0.0
+    # With an extension in the name 7zz adds none of its own.
+    packed = os.path.join(work, "packed.bin")
+    unpacked = os.path.join(work, "unpacked")
+    for run in range(runs):
+        for tool in tools:
+            compressing, decompressing = [], []
             for label, path in corpus:
-                packed = os.path.join(work, "packed")
-                unpacked = os.path.join(work, "unpacked")
-                t, m = measured(comp(path, packed))
-                ct += t
-                peak[name] = max(peak[name], m)
-                sizes[(name, label)] = os.path.getsize(packed)
-                t, m = measured(decomp(packed, unpacked))
-                dt += t
-                peak[name] = max(peak[name], m)
+                if os.path.exists(packed):
+                    os.remove(packed)
+                argv, output = tool.compress(path, packed)
+                compressing.append(measured(argv, output=output))
+                sizes[(tool.name, label)] = os.path.getsize(packed)
+                argv, output = tool.decompress(packed, unpacked)
+                decompressing.append(measured(argv, output=output))
                 with open(path, "rb") as a, open(unpacked, "rb") as b:
                     if a.read() != b.read():
-                        sys.exit(f"{name}: {label} did not round-trip")
-            ctime[name].append(ct)
-            dtime[name].append(dt)
+                        sys.exit(f"{tool.name}: {label} did not round-trip; files kept in {work}")
+            tool.compressing.add(corpus_sample(compressing))
+            tool.decompressing.add(corpus_sample(decompressing))
 
-    names = [t[0] for t in tools]
+    names = [t.name for t in tools]
     ref = names[0]
-    print("Compressed bytes per file (ratio to zop default in brackets)")
+    print("Compressed bytes per file (ratio to zop default beside each)")
     print("file".ljust(24) + "".join(n[:14].rjust(16) for n in names))
     totals = {n: 0 for n in names}
     for label, _ in corpus:
@@ -121,16 +127,27 @@ def main():
             totals[n] += s
             row += f"{s:>9} {s / sizes[(ref, label)]:5.3f} "
         print(row)
-    print("total".ljust(24) + "".join(f"{totals[n]:>9} {totals[n] / totals[ref]:5.3f} " for n in names))
+    print("total".ljust(24)
+          + "".join(f"{totals[n]:>9} {totals[n] / totals[ref]:5.3f} " for n in names))
     print()
-    print("tool".ljust(22) + "compress CPU s   ratio   decompress CPU s   ratio   peak KiB")
-    for n in names:
-        c = statistics.median(ctime[n])
-        d = statistics.median(dtime[n])
-        cr = c / statistics.median(ctime[ref])
-        dr = d / statistics.median(dtime[ref])
-        print(f"{n:22}{c:13.2f} {cr:7.2f} {d:18.2f} {dr:7.2f} {peak[n]:10}")
+    print(f"CPU seconds over the {len(corpus)} files "
+          f"(median of {runs} runs; ratio = tool / zop default)")
+    print("tool".ljust(22) + "compress CPU s   ratio   decompress CPU s   ratio   peak KiB   ratio")
+    base = tools[0]
+    base_peak = max_peak(base)
+    for t in tools:
+        c, d = t.compressing.cpu(), t.decompressing.cpu()
+        cr = ratio(c, base.compressing.cpu())
+        dr = ratio(d, base.decompressing.cpu())
+        peak = max_peak(t)
+        print(f"{t.name:22}{c:13.3f} {cr:7.2f} {d:18.3f} {dr:7.2f} {kib(peak):>10} "
+              f"{ratio(peak, base_peak):7.2f}")
     shutil.rmtree(work)
+
+
+def max_peak(tool):
+    peaks = (tool.compressing.peak_kib(), tool.decompressing.peak_kib())
+    return None if None in peaks else max(peaks)
 
 
 if __name__ == "__main__":
