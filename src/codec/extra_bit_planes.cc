@@ -7,9 +7,26 @@ namespace {
 // Plane bits of a valid block fit in the symbol area; a damaged block's
 // planes wrap around in this area.
 constexpr uint32_t kPlaneAreaBytes = 65536;
+
+// Gathering writes up to seven slots past a class's last value.
+constexpr uint32_t kGatherSpill = 8;
+
+// kSpread[x]: the four bits of x, most significant first, one to each
+// 16-bit slot of a word, the first in the low slot.
+constexpr std::array<uint64_t, 16> make_spread() {
+  std::array<uint64_t, 16> spread{};
+  for (int x = 0; x < 16; ++x) {
+    for (int slot = 0; slot < 4; ++slot) {
+      spread[x] |= static_cast<uint64_t>((x >> (3 - slot)) & 1) << (16 * slot);
+    }
+  }
+  return spread;
+}
+constexpr std::array<uint64_t, 16> kSpread = make_spread();
+
 }  // namespace
 
-ExtraBitPlanes::ExtraBitPlanes() : area_(kPlaneAreaBytes) {}
+ExtraBitPlanes::ExtraBitPlanes() : area_(kPlaneAreaBytes), values_(kValueWords) {}
 
 uint64_t ExtraBitPlanes::total_bits() const {
   uint64_t bits = 0;
@@ -23,8 +40,10 @@ void ExtraBitPlanes::read(BitReader& input, bool old_format, int threshold) {
   old_format_ = old_format;
   // Plane lengths in stream order, and where each starts.
   std::array<uint32_t, kModelCount * kClasses * kClasses> plane_length{};
+  std::array<std::array<uint32_t, kClasses>, kModelCount> class_start{};
   int planes = 0;
   uint32_t start = 0;
+  uint32_t slot = 0;
   for (int model = 0; model < kModelCount; ++model) {
     if (old_format) {
       for (int j = 0; j < kClasses; ++j) {
@@ -36,8 +55,9 @@ void ExtraBitPlanes::read(BitReader& input, bool old_format, int threshold) {
       }
     } else {
       for (int c = 0; c < kClasses; ++c) {
-        class_start_[model][c] = start;
-        class_next_[model][c] = 0;
+        class_start[model][c] = start;
+        class_next_[model][c] = slot;
+        if (c > 0) slot += (counts_[model][c] + 3) & ~3u;
         for (int j = 0; j < c; ++j) {
           plane_length[planes++] = counts_[model][c];
           start += counts_[model][c];
@@ -61,18 +81,38 @@ void ExtraBitPlanes::read(BitReader& input, bool old_format, int threshold) {
     at += length;
     if (input.exhausted()) return;
   }
+  if (old_format) return;
+  for (int model = 0; model < kModelCount; ++model) {
+    for (int c = 1; c < kClasses; ++c) {
+      uint32_t first = class_next_[model][c];
+      uint32_t count = counts_[model][c];
+      // Only counts no block can have would not fit.
+      if (count == 0 || uint64_t{first} + count + kGatherSpill > 4 * kValueWords) continue;
+      gather_class(class_start[model][c], count, c, first);
+    }
+  }
 }
 
-uint32_t ExtraBitPlanes::next_value(int model, int value_class) {
-  uint32_t value = 0;
-  if (old_format_) {
-    for (int j = 0; j < value_class; ++j) value = value << 1 | area_.get(plane_next_[model][j]++);
-  } else {
-    uint32_t count = counts_[model][value_class];
-    uint32_t index = class_next_[model][value_class]++;
-    uint32_t at = class_start_[model][value_class] + index;
-    for (int j = 0; j < value_class; ++j, at += count) value = value << 1 | area_.get(at);
+void ExtraBitPlanes::gather_class(uint32_t at, uint32_t count, int planes, uint32_t first) {
+  uint64_t* words = values_.data() + first / 4;
+  for (int j = 0; j < planes; ++j, at += count) {
+    for (uint32_t i = 0; i < count; i += 56) {
+      uint64_t bits = area_.peek57(at + i);
+      uint32_t end = count - i < 56 ? count - i : 56;
+      uint64_t* word = words + i / 4;
+      for (uint32_t k = 0; k < end; k += 8, bits <<= 8, word += 2) {
+        uint64_t high = kSpread[bits >> 60];
+        uint64_t low = kSpread[(bits >> 56) & 15];
+        word[0] = j == 0 ? high : word[0] << 1 | high;
+        word[1] = j == 0 ? low : word[1] << 1 | low;
+      }
+    }
   }
+}
+
+uint32_t ExtraBitPlanes::next_shared_value(int model, int value_class) {
+  uint32_t value = 0;
+  for (int j = 0; j < value_class; ++j) value = value << 1 | area_.get(plane_next_[model][j]++);
   return value;
 }
 

@@ -9,10 +9,17 @@
 // model's, each class's planes from the most significant bit down.
 // Old format: each model has shared planes; plane j holds a bit for every
 // value of the model with more than j extra bits.
+//
+// In the current format every class's values are put together once per
+// block, right after its planes are read, four 16-bit values to a word; a
+// value is then a single load. The counts come from the same tokens and
+// symbols that later ask for the values, so every class hands out exactly
+// the values it holds.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "codec/bit_area.h"
 #include "codec/bit_reader.h"
@@ -35,15 +42,32 @@ class ExtraBitPlanes {
   void read(BitReader& input, bool old_format, int threshold);
 
   // The extra bits of the next value of `value_class` in `model`.
-  uint32_t next_value(int model, int value_class);
+  uint32_t next_value(int model, int value_class) {
+    if (value_class == 0) return 0;
+    if (old_format_) return next_shared_value(model, value_class);
+    uint32_t index = class_next_[model][value_class]++;
+    uint64_t word = values_[(index >> 2) & (kValueWords - 1)];
+    return static_cast<uint32_t>(word >> (16 * (index & 3))) & 0xFFFF;
+  }
 
  private:
+  // Value slots, four to a word, addressed modulo the size so that no count
+  // of values reaches outside. A block needs at most one slot per token in
+  // the distance model and one per long match, each class starting on a
+  // fresh word.
+  static constexpr uint32_t kValueWords = 1u << 16;
+
+  uint32_t next_shared_value(int model, int value_class);
+  // Puts together the `count` values of a class whose `planes` planes start
+  // at bit `at`, from the `first`-th value slot on.
+  void gather_class(uint32_t at, uint32_t count, int planes, uint32_t first);
+
   BitArea area_;
   bool old_format_ = false;
   std::array<std::array<uint32_t, kClasses>, kModelCount> counts_{};
-  // Current format: the first plane of each class and the index of its next value.
-  std::array<std::array<uint32_t, kClasses>, kModelCount> class_start_{};
+  // Current format: the slot of each class's next value.
   std::array<std::array<uint32_t, kClasses>, kModelCount> class_next_{};
+  std::vector<uint64_t> values_;  // four 16-bit value slots per word, first in the low bits
   // Old format: the next unread bit of each shared plane.
   std::array<std::array<uint32_t, kClasses>, kModelCount> plane_next_{};
 };
