@@ -116,8 +116,10 @@ bool FileServices::walk_and_create(std::string_view path, uint8_t drive,
 bool FileServices::create_level(uint8_t drive, const std::string& level,
                                 const startup::NameRecord& for_file) {
   for (;;) {
-    bool made = host_.make_directory(drive, level) || host_.change_directory(drive, level);
-    if (made && host_.change_directory(drive, level)) return true;
+    // The directory may exist already (a retry after a failed change into
+    // it): one change after the attempt to make it, whatever that gave.
+    host_.make_directory(drive, level);
+    if (host_.change_directory(drive, level)) return true;
     if (recover(kCantCreateDirectory, for_file) == Recovery::kIgnore) return false;
     console_.text(kCreatingNotice);
   }
@@ -156,7 +158,13 @@ bool FileServices::open_with_message(FileRecord& record, host::OpenMode mode,
 }
 
 bool FileServices::open(FileRecord& record, host::OpenMode mode) {
-  return open_with_message(record, mode, kCantOpenSource);
+  // The archive opens at its first volume, wherever an earlier walk ended.
+  if (&record == &archive_source && record.volume != 0) {
+    record.name.extension = first_source_extension_;
+  }
+  bool opened = open_with_message(record, mode, kCantOpenSource);
+  if (&record == &archive_source) start_source_volumes();
+  return opened;
 }
 
 bool FileServices::open_as_source(FileRecord& record) {
@@ -237,10 +245,14 @@ bool FileServices::remove(const startup::NameRecord& name) {
 }
 
 bool FileServices::rename_to_backup(const startup::NameRecord& name, char second, char third) {
-  startup::NameRecord backup = name;
-  backup.extension = {'B', second, third};
+  return rename_extension(name, {'B', second, third});
+}
+
+bool FileServices::rename_extension(const startup::NameRecord& name, const Extension& extension) {
+  startup::NameRecord renamed = name;
+  renamed.extension = extension;
   DirectoryVisit visit(*this, name);
-  return host_.rename(name.drive, name.dos_name(), backup.dos_name());
+  return host_.rename(name.drive, name.dos_name(), renamed.dos_name());
 }
 
 std::optional<host::DirEntry> FileServices::find(const startup::NameRecord& name,
@@ -266,7 +278,11 @@ size_t FileServices::read(FileRecord& record, uint8_t* buffer, size_t count) {
     count = static_cast<size_t>(std::min<uint64_t>(count, *entry_data_limit_));
     *entry_data_limit_ -= count;
   }
-  // Multi-volume archives cross into the next volume here.
+  if (&record == &archive_source && settings_.multi_volume) return read_volumes(buffer, count);
+  return read_file(record, buffer, count);
+}
+
+size_t FileServices::read_file(FileRecord& record, uint8_t* buffer, size_t count) {
   if (!record.file) return 0;
   size_t done = 0;
   while (done < count) {
@@ -291,7 +307,6 @@ void FileServices::read_exactly(uint8_t* buffer, size_t count) {
 size_t FileServices::write(FileRecord& record, const uint8_t* buffer, size_t count) {
   console_.check_break();
   if (&record == &archive_destination) archive_write_count += static_cast<uint32_t>(count);
-  // Multi-volume archives split the writes to the archive destination here.
   switch (record.device) {
     case DeviceMode::kNull:
       return count;
@@ -306,12 +321,35 @@ size_t FileServices::write(FileRecord& record, const uint8_t* buffer, size_t cou
       break;
   }
   if (!record.file) return 0;
+  const bool volumes = &record == &archive_destination && settings_.multi_volume;
   if (count == 0) {
-    while (!record.file->set_size(record.position)) {
-      if (recover(kCantWrite, record.name) == Recovery::kIgnore) break;
-    }
-    record.size = record.position;
+    truncate(record);
+    if (volumes) discard_volumes_after_current();
     return 0;
+  }
+  if (volumes) return write_volumes(buffer, count);
+  return write_file(record, buffer, count);
+}
+
+void FileServices::truncate(FileRecord& record) {
+  if (!record.file) return;
+  while (!record.file->set_size(record.position)) {
+    if (recover(kCantWrite, record.name) == Recovery::kIgnore) break;
+  }
+  record.size = record.position;
+}
+
+void FileServices::fatal(std::string_view message, const startup::NameRecord& name) {
+  console_.message_and_file_name(message, name);
+  error_exit();
+}
+
+size_t FileServices::write_file(FileRecord& record, const uint8_t* buffer, size_t count) {
+  if (!record.file) return 0;
+  // Lengths and positions of the format would wrap past 32 bits.
+  if ((&record == &archive_destination || &record == &archive_source) &&
+      record.position + count > kLargestArchiveFile) {
+    fatal(kArchiveTooLarge, record.name);
   }
   size_t done = 0;
   while (done < count) {
@@ -333,34 +371,56 @@ size_t FileServices::write_with_checksum(const uint8_t* buffer, size_t count) {
 
 // --- The archive -----------------------------------------------------------------
 
-ArchivePosition FileServices::position_at(uint64_t offset) {
+ArchivePosition FileServices::position_of(const FileRecord& record) {
   ArchivePosition position;
-  position.offset_ = offset;
+  position.volume_ = record.volume;
+  position.extension_ = record.name.extension;
+  position.volume_size_ = record.size;
+  position.offset_ = record.position;
   return position;
 }
 
-ArchivePosition FileServices::archive_read_position() const {
-  return position_at(archive_source.position);
+ArchivePosition FileServices::archive_start() const {
+  ArchivePosition position;
+  position.extension_ = first_source_extension_;
+  return position;
 }
 
+ArchivePosition FileServices::archive_read_position() const { return position_of(archive_source); }
+
+// A saved position in another volume closes the open one and opens that.
 void FileServices::set_archive_read_position(ArchivePosition position) {
-  archive_source.position = position.offset_;
+  FileRecord& record = archive_source;
+  if (settings_.multi_volume && position.volume_ != record.volume) {
+    close(record);
+    record.name.extension = position.extension_;
+    open_with_message(record, host::OpenMode::kRead, kCantOpenSource);
+    record.volume = position.volume_;
+  }
+  record.position = position.offset_;
 }
 
 ArchivePosition FileServices::archive_write_position() const {
-  return position_at(archive_destination.position);
+  return position_of(archive_destination);
 }
 
 void FileServices::set_archive_write_position(ArchivePosition position) {
-  archive_destination.position = position.offset_;
+  FileRecord& record = archive_destination;
+  if (settings_.multi_volume && position.volume_ != record.volume) {
+    close_volume(record, false);
+    enter_destination_volume(position.volume_, position.extension_);
+  }
+  record.position = position.offset_;
 }
 
 ArchivePosition FileServices::advanced(ArchivePosition position, uint64_t count) const {
-  return position_at(position.offset_ + count);
+  position.offset_ += count;
+  return position;
 }
 
 bool FileServices::archive_at_end() {
   if (!archive_source.file) return true;
+  if (settings_.multi_volume) return !reach_source_data();
   return archive_source.position >= archive_source.file->size().value_or(0);
 }
 
@@ -383,13 +443,17 @@ void FileServices::open_archive_for_update() {
 }
 
 void FileServices::open_archive_for_writing() {
+  if (archive_destination.volume != 0) {
+    archive_destination.name.extension = first_destination_extension_;
+  }
   if (settings_.backup_archive && make_backup()) {
     open_as_source(archive_source);
     create(archive_destination);
-    return;
+  } else {
+    open_with_message(archive_destination, host::OpenMode::kReadWrite, kCantOpenDestination);
+    current_destination_ = &archive_destination;
   }
-  open_with_message(archive_destination, host::OpenMode::kReadWrite, kCantOpenDestination);
-  current_destination_ = &archive_destination;
+  start_destination_volumes();
 }
 
 bool FileServices::make_backup() {
@@ -399,9 +463,11 @@ bool FileServices::make_backup() {
     char third = 'K';
     for (;;) {
       if (rename_to_backup(archive_source.name, second, third)) {
+        startup::NameRecord archive = archive_source.name;
         archive_source.name.extension = {'B', second, third};
+        archive_source.volume = 0;
         backup_archive = archive_source.name;
-        // Multi-volume archives rename their further volumes here.
+        if (settings_.multi_volume) rename_backup_volumes(archive, archive_source.name);
         return true;
       }
       if (third == kLastBackupCharacter) break;

@@ -12,11 +12,14 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "catalogue/archive_format.h"
 #include "host/host.h"
 #include "services/checksum.h"
 #include "services/console.h"
 #include "services/file_record.h"
+#include "services/volume_names.h"
 #include "startup/settings.h"
 
 namespace zop::services {
@@ -33,6 +36,22 @@ inline constexpr std::string_view kCantCreateDirectory = "\r\nCan't create direc
 inline constexpr std::string_view kCantReadRecord = "\r\nCan't read next record from ";
 inline constexpr std::string_view kCantMakeBackup = "\r\nCan't rename to a backup name ";
 inline constexpr std::string_view kRetryQuestion = "Retry, Ignore or Abort? ";
+
+// Volume changes (-v): the notices of a missing next volume, each followed by
+// the volume's name and a line end, and (with -v?) the wait for the user.
+inline constexpr std::string_view kCantFindNextVolume = "\r\nCan't find next volume ";
+inline constexpr std::string_view kGoingToCreateNextVolume = "\r\nGoing to create next volume ";
+inline constexpr std::string_view kPressEnter = "Press ENTER to continue: ";
+
+// Lengths and positions in an archive are 32-bit: no archive file (or
+// volume) may grow past this size. Each fatal message is followed by the
+// file name and a line end, then the error exit.
+inline constexpr uint64_t kLargestArchiveFile = 0xFFFFFFFF;
+inline constexpr std::string_view kArchiveTooLarge =
+    "\r\nArchive file would grow past 4294967295 bytes: ";
+// After Z99 and Z00 the names would start again with an earlier volume's.
+inline constexpr std::string_view kTooManyVolumes =
+    "\r\nNo more volume names; the next would overwrite ";
 
 enum class Recovery { kRetry, kIgnore };
 
@@ -51,6 +70,8 @@ class FileServices {
   std::optional<host::DosStamp> archive_stamp_before_run;
   // The backup made by -hb / -hk in this run, deleted at a normal end with -hk.
   std::optional<startup::NameRecord> backup_archive;
+  // With volumes, the further volumes renamed to backup names in this run.
+  std::vector<startup::NameRecord> backup_volumes;
 
   // Finds the archive; opens it for reading and in-place writing ("\r\nUpdating")
   // or creates it ("\r\nCreating"), making the backup of -hb / -hk first.
@@ -66,13 +87,41 @@ class FileServices {
   // The position `count` bytes after `position` in the archive.
   ArchivePosition advanced(ArchivePosition position, uint64_t count) const;
   // The start of the archive (first volume, position 0).
-  ArchivePosition archive_start() const { return ArchivePosition(); }
+  ArchivePosition archive_start() const;
   // Whether the read position has reached the end of the archive.
   bool archive_at_end();
 
   // Reads from the archive source return at most this many bytes in total.
   void set_entry_data_limit(uint64_t limit) { entry_data_limit_ = limit; }
   void clear_entry_data_limit() { entry_data_limit_.reset(); }
+
+  // --- Volumes (-v) --------------------------------------------------------
+  // Writes to the archive destination are split at volume_size; each further
+  // volume starts with a continuation header, a copy of the current entry's
+  // header with flag 0x10. Reads from the archive source cross volume ends
+  // and skip those headers; a missing next volume ends the archive there.
+
+  // The header of the entry whose bytes go to the archive now, set before its
+  // prefixes are written: a volume change copies it. Its date and time count
+  // for the date that -l gives the volumes closed on the way.
+  void set_current_entry_header(const catalogue::HeaderBytes& header);
+  // When an entry has been written completely (added or carried over): a
+  // continuation header still pending in the current volume gets the
+  // volume's length so far (28 plus the entry's bytes in it) as its
+  // entry_size.
+  void update_continuation_header();
+  // After the rewritten archive has been cut and closed (close_with_date):
+  // unless -hk, the volume files that follow its last volume, left from an
+  // earlier and longer archive, are deleted while they exist.
+  void delete_surplus_volumes();
+  // Changes the extension to the next volume's; whether that file exists.
+  // With -v? a missing file is announced with the message, its name and a
+  // line end, "Press ENTER to continue: " is asked, and it is looked for again.
+  bool next_volume_name(startup::NameRecord& name, std::string_view message_when_missing);
+  // Writes the bytes over the archive at a position of the archive source
+  // (a rename in place), continuing after the continuation header of the
+  // next volume at a volume end; never creates a file. The bytes written.
+  size_t overwrite_archive(ArchivePosition at, const uint8_t* buffer, size_t count);
 
   // --- Current files -------------------------------------------------------
   FileRecord& current_source() { return *current_source_; }
@@ -107,8 +156,7 @@ class FileServices {
   bool rename_to_backup(const startup::NameRecord& name, char second, char third);
   std::optional<host::DirEntry> find(const startup::NameRecord& name, uint8_t attribute_mask);
   // A directory scan of the record's directory with its 11-character pattern.
-  std::unique_ptr<host::Search> find_first(const startup::NameRecord& name,
-                                           uint8_t attribute_mask);
+  std::unique_ptr<host::Search> find_first(const startup::NameRecord& name, uint8_t attribute_mask);
 
   // --- Transfers -----------------------------------------------------------
   // Reads from the current source at its position; a short count at the end
@@ -145,14 +193,39 @@ class FileServices {
  private:
   class DirectoryVisit;
 
-  static ArchivePosition position_at(uint64_t offset);
+  static ArchivePosition position_of(const FileRecord& record);
 
   std::unique_ptr<host::File> open_in_directory(FileRecord& record, host::OpenMode mode);
   bool open_with_message(FileRecord& record, host::OpenMode mode, std::string_view message);
   bool walk_and_create(std::string_view path, uint8_t drive, const startup::NameRecord& for_file);
-  bool create_level(uint8_t drive, const std::string& level,
-                    const startup::NameRecord& for_file);
+  bool create_level(uint8_t drive, const std::string& level, const startup::NameRecord& for_file);
   bool make_backup();
+  bool rename_extension(const startup::NameRecord& name, const Extension& extension);
+  size_t read_file(FileRecord& record, uint8_t* buffer, size_t count);
+  size_t write_file(FileRecord& record, const uint8_t* buffer, size_t count);
+  void truncate(FileRecord& record);
+  [[noreturn]] void fatal(std::string_view message, const startup::NameRecord& name);
+
+  // Volumes (file_services_volumes.cc).
+  void start_source_volumes();
+  void start_destination_volumes();
+  size_t read_volumes(uint8_t* buffer, size_t count);
+  // Crosses volume ends until the source's position is inside a volume;
+  // false when the archive ended (next volume missing).
+  bool reach_source_data();
+  bool cross_source_volume();
+  size_t write_volumes(const uint8_t* buffer, size_t count);
+  void start_next_destination_volume();
+  void enter_destination_volume(uint32_t volume, const Extension& extension);
+  void close_volume(FileRecord& record, bool truncate_here);
+  std::optional<host::DosStamp> volume_stamp() const;
+  // Whether the extension of a later volume would name volume 0 or 1 again
+  // (after Z00 comes Z01).
+  bool names_earlier_volume(const Extension& first, uint32_t volume,
+                            const Extension& extension) const;
+  // The volumes of this run beyond a truncated end are deleted.
+  void discard_volumes_after_current();
+  void rename_backup_volumes(startup::NameRecord volume, startup::NameRecord backup);
 
   host::Host& host_;
   Console& console_;
@@ -164,6 +237,23 @@ class FileServices {
   std::optional<uint64_t> entry_data_limit_;
   bool console_paging_ = false;
   bool console_display_stopped_ = false;
+
+  // Volume state. A continuation header "belongs" to the entry whose header
+  // was current when it was written: entries are numbered as their headers
+  // arrive, so that a return into a volume (the add family fixing an entry's
+  // header, or writing its data again) knows whether that volume's
+  // continuation header is still to be updated.
+  catalogue::HeaderBytes entry_header_{};
+  uint32_t entry_number_ = 0;
+  std::optional<uint32_t> latest_entry_stamp_;  // date in the high half (-l)
+  bool continuation_pending_ = false;
+  uint32_t last_destination_volume_ = 0;  // the furthest volume written in this run
+  std::vector<uint32_t> header_owner_;    // by volume: the entry its header copies
+  Extension first_source_extension_{};
+  Extension first_destination_extension_{};
+  // The source's last volume: its next is missing, or (a backup made in this
+  // run) it is the backup's last.
+  std::optional<uint32_t> source_last_volume_;
 };
 
 }  // namespace zop::services

@@ -1,5 +1,5 @@
-// The console and the file services over the in-memory host, optionally
-// through the fault-injecting host.
+// The console and the file services over the in-memory host (or a kind of
+// it), optionally through the fault-injecting host.
 #pragma once
 
 #include <string>
@@ -14,7 +14,8 @@
 
 namespace zop::testing {
 
-class ServicesTest : public ::testing::Test {
+template <typename MemoryHostKind = fixtures::MemoryHost>
+class BasicServicesTest : public ::testing::Test {
  protected:
   // A record in the root or in a path of a shared buffer.
   services::FileRecord record(const std::string& dos_name, const std::string& path = "") {
@@ -27,7 +28,7 @@ class ServicesTest : public ::testing::Test {
   }
   std::string output() const { return memory.output(); }
 
-  fixtures::MemoryHost memory;
+  MemoryHostKind memory;
   fixtures::FaultyHost host{memory};
   startup::Settings settings;
   bool failure = false;
@@ -36,5 +37,7 @@ class ServicesTest : public ::testing::Test {
   services::FileServices files{host, console, settings, checksum, failure};
   std::vector<std::unique_ptr<startup::PathBuffer>> paths_;
 };
+
+using ServicesTest = BasicServicesTest<>;
 
 }  // namespace zop::testing
