@@ -38,7 +38,8 @@ MatchFinder::MatchFinder(codec::ByteSource& source, const EngineSettings& settin
       pair_link_(kWindowSize),
       triple_link_(kWindowSize),
       triple_depth_(kWindowSize),
-      pair_count_(kWindowSize) {}
+      pair_count_(kWindowSize),
+      triple_head_(kTripleHashSize) {}
 
 uint32_t MatchFinder::read_into(uint8_t* buffer, uint32_t count) {
   uint32_t got = static_cast<uint32_t>(source_.read(buffer, count));
@@ -50,6 +51,7 @@ uint32_t MatchFinder::read_into(uint8_t* buffer, uint32_t count) {
 void MatchFinder::prepare(std::span<const uint8_t> dictionary) {
   std::fill(pair_head_.begin(), pair_head_.end(), 0);
   std::fill(pair_count_.begin(), pair_count_.end(), 0);
+  std::fill(triple_head_.begin(), triple_head_.end(), 0);
   std::fill(window_.begin(), window_.end(), 0);
   records_ = RecordTable{};
   clear_ring();
@@ -130,6 +132,19 @@ MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t
   pair_head_[pair] = q;
   pair_link_[q] = c;
   ++pair_count_[pair];
+
+  // The latest position entered with the same triple hash is the answer when
+  // it holds the same three bytes and lies within reach: any nearer position
+  // with these bytes would have been entered after it.
+  uint16_t& latest = triple_head_[triple_hash(bytes)];
+  const uint16_t candidate = latest;
+  latest = q;
+  const uint16_t reach = static_cast<uint16_t>(q - candidate);
+  if (reach != 0 && reach <= distance_limit && win(candidate) == bytes[0] &&
+      win(candidate + 1u) == bytes[1] && win(candidate + 2u) == bytes[2]) {
+    return link(q, candidate, reach);
+  }
+
   uint16_t from = q;
   uint32_t distance = 0;
   for (;;) {
@@ -138,17 +153,19 @@ MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t
     if (step == 0) break;
     distance += step;
     if (distance > distance_limit) break;
-    if (win(c + 2u) == bytes[2]) {
-      triple_link_[q] = c;
-      triple_depth_[q] = static_cast<uint16_t>(triple_depth_[c] + 1);
-      return {true, c, distance};
-    }
+    if (win(c + 2u) == bytes[2]) return link(q, c, distance);
     from = c;
     c = pair_link_[c];
   }
   triple_link_[q] = 0;
   triple_depth_[q] = 0;
   return {false, 0, 0};
+}
+
+MatchFinder::Link MatchFinder::link(uint16_t q, uint16_t c, uint32_t distance) {
+  triple_link_[q] = c;
+  triple_depth_[q] = static_cast<uint16_t>(triple_depth_[c] + 1);
+  return {true, c, distance};
 }
 
 // Removes q from the head of its pair chain (q is the newest entry there).

@@ -101,6 +101,11 @@ class MatchFinder {
   void leave_kept_out(uint32_t p);
   void take_back(uint16_t q);
   Link insert(uint16_t q, const uint8_t* bytes, uint32_t distance_limit);
+  Link link(uint16_t q, uint16_t c, uint32_t distance);
+  static uint32_t triple_hash(const uint8_t* bytes) {
+    const uint32_t triple = bytes[0] | bytes[1] << 8 | bytes[2] << 16;
+    return (triple * 2654435761u) >> (32 - kTripleHashBits);
+  }
   bool decide_search(uint32_t p, bool marked);
   void deep_search(uint32_t p, uint32_t prefix, uint16_t first, uint32_t first_distance,
                    const uint8_t* sought, uint32_t chunk_start);
@@ -162,6 +167,11 @@ class MatchFinder {
   // How many positions of the window each pair chain holds, roughly: it only
   // chooses how a deep search finds its candidates, never which it finds.
   std::vector<uint16_t> pair_count_;
+  // The latest position entered for each hash of three bytes: finds most
+  // triple links without walking the pair chain.
+  static constexpr int kTripleHashBits = 16;
+  static constexpr uint32_t kTripleHashSize = 1u << kTripleHashBits;
+  std::vector<uint16_t> triple_head_;
 
   RecordTable records_;
   std::array<Candidate, kRingSize> ring_{};
