@@ -18,8 +18,8 @@ import shutil
 import sys
 import tempfile
 
-from measure import (Sample, Series, benchmark_arguments, build_bench_preset, describe_run, install,
-                     kib, measured, ratio)
+from measure import (Failure, Sample, Series, benchmark_arguments, build_bench_preset,
+                     describe_run, install, kib, measured, ratio)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "..", "..", "shared", "corpus")
@@ -76,6 +76,32 @@ def corpus_sample(samples):
                   None if None in peaks else max(peaks))
 
 
+def run_corpus(tools, corpus, runs, work):
+    """Runs every tool over the corpus, interleaved run by run; returns the
+    compressed size of each (tool name, file label)."""
+    sizes = {}
+    # With an extension in the name 7zz adds none of its own.
+    packed = os.path.join(work, "packed.bin")
+    unpacked = os.path.join(work, "unpacked")
+    for _ in range(runs):
+        for tool in tools:
+            compressing, decompressing = [], []
+            for label, path in corpus:
+                if os.path.exists(packed):
+                    os.remove(packed)
+                argv, output = tool.compress(path, packed)
+                compressing.append(measured(argv, output=output))
+                sizes[(tool.name, label)] = os.path.getsize(packed)
+                argv, output = tool.decompress(packed, unpacked)
+                decompressing.append(measured(argv, output=output))
+                with open(path, "rb") as a, open(unpacked, "rb") as b:
+                    if a.read() != b.read():
+                        raise Failure(f"{tool.name}: {label} did not round-trip")
+            tool.compressing.add(corpus_sample(compressing))
+            tool.decompressing.add(corpus_sample(decompressing))
+    return sizes
+
+
 def main():
     args = benchmark_arguments(__doc__, "zop_codec_bench", 3).parse_args()
     if args.install:
@@ -94,26 +120,14 @@ def main():
     corpus = files()
     if args.smoke:
         corpus = [f for f in corpus if f[0] in SMOKE_FILES]
-    sizes = {}      # (tool, file) -> bytes
-    # With an extension in the name 7zz adds none of its own.
-    packed = os.path.join(work, "packed.bin")
-    unpacked = os.path.join(work, "unpacked")
-    for run in range(runs):
-        for tool in tools:
-            compressing, decompressing = [], []
-            for label, path in corpus:
-                if os.path.exists(packed):
-                    os.remove(packed)
-                argv, output = tool.compress(path, packed)
-                compressing.append(measured(argv, output=output))
-                sizes[(tool.name, label)] = os.path.getsize(packed)
-                argv, output = tool.decompress(packed, unpacked)
-                decompressing.append(measured(argv, output=output))
-                with open(path, "rb") as a, open(unpacked, "rb") as b:
-                    if a.read() != b.read():
-                        sys.exit(f"{tool.name}: {label} did not round-trip; files kept in {work}")
-            tool.compressing.add(corpus_sample(compressing))
-            tool.decompressing.add(corpus_sample(decompressing))
+    try:
+        sizes = run_corpus(tools, corpus, runs, work)
+    except Failure as failure:
+        sys.exit(f"{failure}\nfiles kept in {work}")
+    except BaseException:
+        shutil.rmtree(work, ignore_errors=True)
+        raise
+    shutil.rmtree(work, ignore_errors=True)
 
     names = [t.name for t in tools]
     ref = names[0]
@@ -142,7 +156,6 @@ def main():
         peak = max_peak(t)
         print(f"{t.name:22}{c:13.3f} {cr:7.2f} {d:18.3f} {dr:7.2f} {kib(peak):>10} "
               f"{ratio(peak, base_peak):7.2f}")
-    shutil.rmtree(work)
 
 
 def max_peak(tool):

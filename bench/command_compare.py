@@ -283,11 +283,13 @@ def main():
         print_decoder_table(decoding, len(sizes), sum(sizes), runs)
     except Failure as failure:
         failures.append(str(failure))
+    finally:
+        if not failures:
+            shutil.rmtree(work, ignore_errors=True)
     if failures:
         print(f"FAILURES (scratch directory {work} kept for the commands below):\n"
               + "\n".join(failures), file=sys.stderr)
         sys.exit(1)
-    shutil.rmtree(work, ignore_errors=True)
     print("every extracted file is identical to its source")
 
 

@@ -123,8 +123,10 @@ def describe_run(binary, runs, tools):
                           capture_output=True, text=True).stdout.strip()
     dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no", "src"],
                            cwd=REPO, capture_output=True, text=True).stdout.strip()
-    print(f"date {datetime.datetime.now().isoformat(timespec='seconds')}, commit {head}"
-          f"{' with uncommitted changes in src/' if dirty else ''}, binary {binary}, "
+    inside = os.path.commonpath([REPO, binary]) == REPO
+    print(f"date {datetime.datetime.now().isoformat(timespec='seconds')}, checkout at {head}"
+          f"{' with uncommitted changes in src/' if dirty else ''}, binary {binary}"
+          f"{'' if inside else ' (built elsewhere)'}, "
           f"{runs} run(s), {os.cpu_count()} CPUs, load {os.getloadavg()[0]:.2f}")
     missing = [t for t in tools if not shutil.which(t)]
     if not os.path.exists(TIME):
