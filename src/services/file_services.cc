@@ -195,6 +195,7 @@ bool FileServices::create(FileRecord& record, uint8_t attribute, host::CreateMod
       record.file = std::move(file);
       record.stamp = host_.now();
       record.open = true;
+      if (&record == &archive_source) start_source_volumes();
       return true;
     }
     if (recover(kCantOpenDestination, record.name) == Recovery::kIgnore) return false;
@@ -406,6 +407,12 @@ ArchivePosition FileServices::archive_write_position() const {
 
 void FileServices::set_archive_write_position(ArchivePosition position) {
   FileRecord& record = archive_destination;
+  // Advanced past a full volume: on after the next one's continuation header.
+  while (settings_.multi_volume && position.offset_ > settings_.volume_size) {
+    position.offset_ += catalogue::kHeaderSize - settings_.volume_size;
+    ++position.volume_;
+    position.extension_ = next_volume_extension(position.extension_);
+  }
   if (settings_.multi_volume && position.volume_ != record.volume) {
     close_volume(record, false);
     enter_destination_volume(position.volume_, position.extension_);
@@ -428,9 +435,6 @@ void FileServices::open_archive_for_update() {
   std::optional<host::DirEntry> existing = find(archive_source.name, kSeeEverything);
   if (existing) {
     archive_stamp_before_run = existing->stamp;
-    if (settings_.multi_volume && existing->size > settings_.volume_size) {
-      settings_.backup_archive = true;
-    }
     open_as_source(archive_source);
     open_archive_for_writing();
     console_.archive_notice("\r\nUpdating", archive_destination.name);
@@ -445,6 +449,14 @@ void FileServices::open_archive_for_update() {
 void FileServices::open_archive_for_writing() {
   if (archive_destination.volume != 0) {
     archive_destination.name.extension = first_destination_extension_;
+  }
+  // A first volume longer than a volume would be overtaken in place: the
+  // old archive is read from a backup while the new volumes are written.
+  if (settings_.multi_volume) {
+    startup::NameRecord first = archive_source.name;
+    first.extension = first_source_extension_;
+    std::optional<host::DirEntry> existing = find(first, kSeeEverything);
+    if (existing && existing->size > settings_.volume_size) settings_.backup_archive = true;
   }
   if (settings_.backup_archive && make_backup()) {
     open_as_source(archive_source);

@@ -71,12 +71,14 @@ void FileServices::set_current_entry_header(const catalogue::HeaderBytes& header
   if (!latest_entry_stamp_ || stamp > *latest_entry_stamp_) latest_entry_stamp_ = stamp;
 }
 
+// The rule of the rewritten archive's date: -k the date before the run, -l
+// the latest entry's so far, else the present time.
 std::optional<host::DosStamp> FileServices::volume_stamp() const {
+  if (settings_.keep_archive_date) return archive_stamp_before_run;
   if (settings_.latest_archive_date && latest_entry_stamp_) {
     return host::DosStamp{static_cast<uint16_t>(*latest_entry_stamp_),
                           static_cast<uint16_t>(*latest_entry_stamp_ >> 16)};
   }
-  if (settings_.keep_archive_date) return archive_stamp_before_run;
   return std::nullopt;
 }
 

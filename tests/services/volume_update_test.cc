@@ -74,11 +74,21 @@ TEST_F(VolumeUpdateTest, AFurtherVolumeThatCannotTakeItsBackupNameAsks) {
 }
 
 TEST_F(VolumeUpdateTest, AnArchiveLargerThanAVolumeIsReadFromABackup) {
-  memory.add_file(0, "ARC.ZOP", std::string(kVolumeSize + 1, 'a'));
-  files.open_archive_for_update();
-  EXPECT_TRUE(settings.backup_archive);
-  EXPECT_TRUE(memory.exists(0, "ARC.BAK"));
-  EXPECT_EQ(contents("ARC.ZOP"), "");
+  for (bool for_update : {true, false}) {  // the add family, the modify family
+    SetUp();
+    settings.backup_archive = false;
+    for (const char* name : {"ARC.BAK", "ARC.B01", "ARC.B02", "ARC.B03"}) memory.remove(0, name);
+    memory.add_file(0, "ARC.ZOP", std::string(kVolumeSize + 1, 'a'));
+    if (for_update) {
+      files.open_archive_for_update();
+    } else {
+      open_source();
+      files.open_archive_for_writing();
+    }
+    EXPECT_TRUE(settings.backup_archive);
+    EXPECT_EQ(contents("ARC.BAK").size(), kVolumeSize + 1);
+    EXPECT_EQ(contents("ARC.ZOP"), "");
+  }
 }
 
 }  // namespace

@@ -159,6 +159,22 @@ TEST_F(VolumeRewriteTest, AnEntryWrittenAgainShorterLeavesNoVolumeOfItsLongerFor
                          continuation_of(header, kHeader + rest) + all.substr(kVolumeSize)));
 }
 
+TEST_F(VolumeWriteTest, AWritePositionAdvancedPastAFullVolumeGoesOnAfterTheNextHeader) {
+  const std::string data = pattern(140000);
+  create_archive();
+  const services::ArchivePosition start = files.archive_write_position();
+  write(data);
+  const services::ArchivePosition end = files.archive_write_position();
+  files.set_archive_write_position(files.advanced(start, kVolumeSize + kLaterData + 10));
+  write("XY");
+  files.set_archive_write_position(end);
+  files.close_with_date(std::nullopt);
+  open_source();
+  std::string expected = data;
+  expected.replace(kVolumeSize + kLaterData + 10, 2, "XY");
+  EXPECT_TRUE(same_bytes(read_all(4096), expected));
+}
+
 TEST_F(VolumeWriteTest, ARenameInPlaceCrossesTheVolumeEndAfterTheHeader) {
   const std::string data = pattern(70000);
   create_archive();
