@@ -37,10 +37,14 @@ inline MatchCost match_cost(uint32_t length, uint8_t distance_cost) {
   return {n, static_cast<uint8_t>((8u * n - bits) & 7u)};
 }
 
-// The value in eighths of a byte: 8 (L - n) + f.
+// The value in eighths of a byte: 8 (L - n) + f. Since 8n - f is the bit
+// cost itself, that is 8L - bits, except that 0 bits still cost a whole byte.
 inline int32_t match_value(uint32_t length, uint8_t distance_cost) {
-  MatchCost cost = match_cost(length, distance_cost);
-  return 8 * (static_cast<int32_t>(length) - cost.cost_class) + cost.spare;
+  uint8_t bits = distance_cost;
+  if (length > kLongCostLength) {
+    bits = static_cast<uint8_t>(bits + kLongCostBits + bsr(length - kLongCostLength));
+  }
+  return 8 * static_cast<int32_t>(length) - (bits == 0 ? 8 : bits);
 }
 
 // engine_h5's length map: lengths below the limit are reduced to one of

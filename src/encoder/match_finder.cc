@@ -120,7 +120,7 @@ void MatchFinder::clear_ring() {
 
 void MatchFinder::push(uint32_t length, uint32_t distance) {
   newest_ = (newest_ - 1) & (kRingSize - 1);
-  ring_[newest_] = {length, distance};
+  ring_[newest_] = {length, distance, distance_cost(distance, distance_base_)};
 }
 
 // Enters window position q (whose first three bytes are `bytes`) at the head
@@ -557,14 +557,14 @@ void MatchFinder::choose_and_record(uint32_t p, PositionRecord& record) {
   --ring_[newest_].length;
   uint32_t chosen = newest_;
   uint32_t length = newest_length;
-  int32_t best = match_value(length, distance_cost(ring_[newest_].distance, distance_base_));
+  int32_t best = match_value(length, ring_[newest_].cost);
   for (uint32_t k = 1; k < kRingSize; ++k) {
     Candidate& entry = ring_[(newest_ + k) & kRingMask];
     if (entry.length < kMinMatch) break;
     const uint32_t entry_length = map_length(entry.length, length_map_limit_);
     --entry.length;
     if (entry_length + 2 < newest_length) continue;
-    const int32_t value = match_value(entry_length, distance_cost(entry.distance, distance_base_));
+    const int32_t value = match_value(entry_length, entry.cost);
     if (value >= best) {
       best = value;
       chosen = (newest_ + k) & kRingMask;
@@ -589,7 +589,7 @@ void MatchFinder::choose_and_record(uint32_t p, PositionRecord& record) {
     }
   }
 
-  const uint8_t cost = distance_cost(distance, distance_base_);
+  const uint8_t cost = ring_[chosen].cost;
   const MatchCost match = match_cost(length, cost);
   if (!no_match) {
     record.cost_class = match.cost_class;
@@ -598,16 +598,15 @@ void MatchFinder::choose_and_record(uint32_t p, PositionRecord& record) {
   }
   record.gain = static_cast<uint16_t>(length - match.cost_class);
   record.distance_costs[0] = cost;
+  // Moving on needs a (shortened) length of at least 3 equal to the target
+  // (L - 1) - k, so only targets of 3 or more can move.
   uint32_t current = chosen;
-  for (int k = 1; k <= kShorterVariants; ++k) {
-    const int32_t target = std::max<int32_t>(0, static_cast<int32_t>(length) - 1 - k);
+  for (uint32_t k = 1; k <= kShorterVariants; ++k) {
     const uint32_t next = (current + 1) & kRingMask;
-    const uint32_t next_length = ring_[next].length;
-    if (next != newest_ && next_length >= kMinMatch &&
-        next_length == static_cast<uint32_t>(target)) {
+    if (next != newest_ && length >= k + 1 + kMinMatch && ring_[next].length == length - 1 - k) {
       current = next;
     }
-    record.distance_costs[k] = distance_cost(ring_[current].distance, distance_base_);
+    record.distance_costs[k] = ring_[current].cost;
   }
 }
 

@@ -77,6 +77,7 @@ class MatchFinder {
   struct Candidate {
     uint32_t length;
     uint32_t distance;
+    uint8_t cost;  // distance cost
   };
   // The first position down a pair chain whose third byte agrees.
   struct Link {
