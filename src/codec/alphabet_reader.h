@@ -15,6 +15,7 @@
 #include "codec/decoding_tree.h"
 #include "codec/literal_pieces.h"
 #include "codec/tree_section_reader.h"
+#include "codec/work_area.h"
 
 namespace zop::codec {
 
@@ -51,7 +52,7 @@ class AlphabetReader {
   DecodingTree group_tree_;
   std::vector<Range> ranges_;          // table and continued pieces, list order
   std::vector<uint32_t> group_begin_;  // first range of every group, then the end
-  std::vector<uint8_t> group_symbols_;
+  WorkArea<uint8_t> group_symbols_;
 };
 
 }  // namespace zop::codec

@@ -7,7 +7,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+
+#include "codec/work_area.h"
 
 namespace zop::codec {
 
@@ -83,7 +84,7 @@ class BitArea {
   }
 
  private:
-  std::vector<uint8_t> bytes_;
+  WorkArea<uint8_t> bytes_;
   uint32_t byte_mask_;
   uint32_t bit_capacity_;
 };

@@ -10,10 +10,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "codec/bit_area.h"
 #include "codec/byte_io.h"
+#include "codec/work_area.h"
 
 namespace zop::codec {
 
@@ -63,7 +63,7 @@ class BitReader {
   void refill(int needed);
   bool fetch_chunk();
 
-  std::vector<uint8_t> buffer_;
+  WorkArea<uint8_t> buffer_;
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
   ByteSource* source_ = nullptr;

@@ -14,6 +14,7 @@
 #include "codec/format_settings.h"
 #include "codec/literal_pieces.h"
 #include "codec/stream_format.h"
+#include "codec/work_area.h"
 
 namespace zop::codec {
 
@@ -35,9 +36,9 @@ struct BlockSymbols {
   uint32_t token_count = 0;    // T
   uint32_t long_count = 0;     // tokens equal to 1
   uint32_t distance_count = 0; // long-length plus distance symbols (S)
-  std::vector<uint8_t> tokens;
-  std::vector<uint8_t> distance_symbols;  // long-length symbols first
-  std::vector<uint8_t> literals;
+  WorkArea<uint8_t> tokens;
+  WorkArea<uint8_t> distance_symbols;  // long-length symbols first
+  WorkArea<uint8_t> literals;
   ExtraBitPlanes planes;
 
   // Analysis decode only: code lengths parallel to the sequences above.

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "codec/byte_io.h"
 #include "codec/window.h"
+#include "codec/work_area.h"
 
 namespace zop::codec {
 
@@ -36,7 +36,7 @@ class EntryOutput {
  private:
   void flush();
 
-  std::vector<uint8_t> buffer_;
+  WorkArea<uint8_t> buffer_;
   ByteSink* sink_ = nullptr;
   uint32_t filled_ = 0;
   uint32_t written_ = 0;

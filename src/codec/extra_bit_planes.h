@@ -19,11 +19,11 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "codec/bit_area.h"
 #include "codec/bit_reader.h"
 #include "codec/stream_format.h"
+#include "codec/work_area.h"
 
 namespace zop::codec {
 
@@ -67,7 +67,7 @@ class ExtraBitPlanes {
   std::array<std::array<uint32_t, kClasses>, kModelCount> counts_{};
   // Current format: the slot of each class's next value.
   std::array<std::array<uint32_t, kClasses>, kModelCount> class_next_{};
-  std::vector<uint64_t> values_;  // four 16-bit value slots per word, first in the low bits
+  WorkArea<uint64_t> values_;  // four 16-bit value slots per word, first in the low bits
   // Old format: the next unread bit of each shared plane.
   std::array<std::array<uint32_t, kClasses>, kModelCount> plane_next_{};
 };

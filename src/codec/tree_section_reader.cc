@@ -80,9 +80,10 @@ void merge_node(const BitArea& stream, uint32_t at, uint32_t count, MergeSource 
 
 }  // namespace
 
-TreeSectionReader::TreeSectionReader() : scratch_(kScratchBytes) {
-  for (auto& level : levels_) level.resize(kMaxSymbols + kLevelSlack);
-}
+TreeSectionReader::TreeSectionReader()
+    : scratch_(kScratchBytes),
+      levels_{WorkArea<uint8_t>(kMaxSymbols + kLevelSlack),
+              WorkArea<uint8_t>(kMaxSymbols + kLevelSlack)} {}
 
 bool TreeSectionReader::read(BitReader& input, const DecodingTree& tree, uint32_t count,
                              int threshold, uint8_t* out) {

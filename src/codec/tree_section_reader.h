@@ -12,11 +12,11 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "codec/bit_area.h"
 #include "codec/bit_reader.h"
 #include "codec/decoding_tree.h"
+#include "codec/work_area.h"
 
 namespace zop::codec {
 
@@ -39,7 +39,7 @@ class TreeSectionReader {
   void rebuild_symbols(const DecodingTree& tree, uint8_t* out);
 
   BitArea scratch_;
-  std::array<std::vector<uint8_t>, 2> levels_;
+  std::array<WorkArea<uint8_t>, 2> levels_;
   std::array<uint32_t, DecodingTree::kMaxInternalNodes> stream_at_{};
   std::array<uint32_t, DecodingTree::kMaxInternalNodes> count_{};
   std::array<uint32_t, DecodingTree::kMaxInternalNodes> sequence_at_{};

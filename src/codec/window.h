@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "codec/work_area.h"
 
 namespace zop::codec {
 
@@ -30,7 +31,7 @@ class Window {
 
  private:
   static constexpr uint32_t kMask = 0xFFFF;
-  std::vector<uint8_t> bytes_;
+  WorkArea<uint8_t> bytes_;
   uint16_t position_ = 0;
 };
 
