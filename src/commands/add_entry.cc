@@ -316,9 +316,16 @@ bool EntryAdder::add(const FileToAdd& file) {
   files.close(source);
 
   // The fix-up: the whole header again with entry_size and checksum, then
-  // the archive is cut after the data and closed.
+  // the archive is cut after the data and closed. When a shorter copy
+  // replaced the final stream, the stream's tail is cut off before the
+  // header is completed, so that an interruption never leaves a complete
+  // entry followed by stray bytes.
   const uint64_t end =
       placeholders + catalogue::kHeaderSize - catalogue::kEntrySizeOffset + data_size;
+  if (archive.size > end) {
+    archive.position = end;
+    files.write(archive, nullptr, 0);
+  }
   header.entry_size = static_cast<uint32_t>(catalogue::kHeaderSize + data_size);
   header.checksum = run.checksum.value();
   bytes = catalogue::encode_header(header);
