@@ -18,6 +18,7 @@ import shutil
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 from measure import (Failure, Sample, Series, benchmark_arguments, build_bench_preset,
                      describe_run, install, kib, measured, ratio)
 
