@@ -281,7 +281,6 @@ void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first, uint3
                               const uint8_t* sought, uint32_t chunk_start) {
   ChainWalk walk{first, first_distance, full_search_ ? kFullSearchBudget : dictionary_size_};
   full_search_ = false;
-  const uint32_t limit = window_size();
   const uint32_t remaining = input_end_ - p;
   const uint8_t* here = input_.data() + p;
 
@@ -312,44 +311,13 @@ void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first, uint3
   // With m at or beyond the end of the data no candidate can be compared: the
   // rest of the walk would only spend budget.
   if (m < remaining) {
-    // Bytes m - 1 and m of the current position; the fourth byte and these
-    // decide whether a candidate is compared fully.
-    uint16_t sought_pair;
-    std::memcpy(&sought_pair, here + m - 1, 2);
-    const uint8_t* window = window_.data();
-    auto worth_comparing = [&](uint16_t start) {
-      if (walk.distance > m) {  // offsets 3, m - 1 and m lie before w
-        uint16_t pair;
-        std::memcpy(&pair, window + start + m - 1, 2);
-        return ((pair ^ sought_pair) | (window[start + 3] ^ here[3])) == 0;
-      }
-      return candidate_byte(p, start, walk.distance, 3) == here[3] &&
-             candidate_byte(p, start, walk.distance, m) == here[m] &&
-             candidate_byte(p, start, walk.distance, m - 1) == here[m - 1];
-    };
-    // One step down the triple chain; false when the walk ends.
-    auto step = [&] {
-      if (walk.budget == 0) return false;
-      --walk.budget;
-      const uint16_t q = walk.position;
-      const uint16_t next = triple_link_[q];
-      if (next == 0 &&
-          (q == 0 || win(0) != sought[0] || win(1) != sought[1] || win(2) != sought[2])) {
-        return false;
-      }
-      const uint16_t gap = static_cast<uint16_t>(q - next);
-      if (gap == 0) return false;
-      walk.distance += gap;
-      if (walk.distance > limit) return false;
-      walk.position = next;
-      return true;
-    };
-
-    if (examine_first && worth_comparing(first_start) && full_comparison(first_start)) return;
+    if (examine_first && worth_comparing(p, first_start, walk.distance, m) &&
+        full_comparison(first_start)) {
+      return;
+    }
     // One round per value of m; a round ends when the walk ends or m grows.
     for (;;) {
       const uint32_t round_m = m;
-      std::memcpy(&sought_pair, here + m - 1, 2);
       if (pair_chain_is_shorter(here, m, sought, walk)) {
         PairCursor cursor{pair_head_[pair_of(here[m - 1], here[m])], 0, 0, true};
         while (skip_to_candidate(here, m, prefix, sought, cursor, walk)) {
@@ -357,11 +325,8 @@ void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first, uint3
           if (m != round_m) break;
         }
       } else {
-        while (step()) {
-          if (prefix != 0 && !preceded_by_run(walk.position, sought[0], prefix)) continue;
-          const uint16_t start = static_cast<uint16_t>(walk.position - prefix);
-          if (!worth_comparing(start)) continue;
-          if (full_comparison(start)) return;
+        while (step_to_candidate(p, m, prefix, sought, walk)) {
+          if (full_comparison(static_cast<uint16_t>(walk.position - prefix))) return;
           if (m != round_m) break;
         }
       }
@@ -370,6 +335,66 @@ void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first, uint3
   }
   const uint32_t mark = p + m;
   if (mark < chunk_start + kRecordCount) records_[(base_ + mark) & kRecordMask].search_mark = true;
+}
+
+// A candidate is compared fully only if its fourth byte and its bytes at
+// offsets m - 1 and m agree with the current position.
+bool MatchFinder::worth_comparing(uint32_t p, uint16_t start, uint32_t distance, uint32_t m) const {
+  const uint8_t* here = input_.data() + p;
+  if (distance > m) {  // offsets 3, m - 1 and m lie before w
+    const uint8_t* there = window_.data() + start;
+    uint16_t pair;
+    uint16_t sought_pair;
+    std::memcpy(&pair, there + m - 1, 2);
+    std::memcpy(&sought_pair, here + m - 1, 2);
+    return ((pair ^ sought_pair) | (there[3] ^ here[3])) == 0;
+  }
+  return candidate_byte(p, start, distance, 3) == here[3] &&
+         candidate_byte(p, start, distance, m) == here[m] &&
+         candidate_byte(p, start, distance, m - 1) == here[m - 1];
+}
+
+// Steps down the triple chain, one unit of budget per step, to the next
+// candidate worth comparing fully. False when the walk ends first (budget
+// spent, chain ended, or beyond the window).
+bool MatchFinder::step_to_candidate(uint32_t p, uint32_t m, uint32_t prefix, const uint8_t* sought,
+                                    ChainWalk& walk) const {
+  const uint32_t limit = window_size();
+  const uint8_t* window = window_.data();
+  const uint8_t* here = input_.data() + p;
+  const uint8_t fourth = here[3];
+  uint16_t sought_pair;
+  std::memcpy(&sought_pair, here + m - 1, 2);
+  uint16_t q = walk.position;
+  uint32_t distance = walk.distance;
+  uint32_t budget = walk.budget;
+  bool found = false;
+  while (budget != 0) {
+    --budget;
+    const uint16_t next = triple_link_[q];
+    if (next == 0 &&
+        (q == 0 || win(0) != sought[0] || win(1) != sought[1] || win(2) != sought[2])) {
+      break;
+    }
+    const uint16_t gap = static_cast<uint16_t>(q - next);
+    if (gap == 0) break;
+    distance += gap;
+    if (distance > limit) break;
+    q = next;
+    if (prefix != 0 && !preceded_by_run(q, sought[0], prefix)) continue;
+    const uint16_t start = static_cast<uint16_t>(q - prefix);
+    if (distance > m) {  // offsets 3, m - 1 and m lie before w
+      uint16_t pair;
+      std::memcpy(&pair, window + start + m - 1, 2);
+      if (((pair ^ sought_pair) | (window[start + 3] ^ fourth)) != 0) continue;
+    } else if (!worth_comparing(p, start, distance, m)) {
+      continue;
+    }
+    found = true;
+    break;
+  }
+  walk = {q, distance, budget};
+  return found;
 }
 
 // The pair chain of bytes m - 1 and m (which must differ to be in the pair
