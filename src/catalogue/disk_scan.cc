@@ -5,6 +5,7 @@
 #include <set>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/own_files.h"
 #include "catalogue/stored_path.h"
 #include "host/dos_names.h"
 #include "startup/option_parser.h"
@@ -64,6 +65,7 @@ class Scan {
   // of the paths; unknown when it has no DOS form of at most 64 bytes.
   bool complete_from_root_ = false;
   std::optional<std::string> root_completion_;
+  std::optional<OwnFiles> own_files_;
   // Per directory.
   startup::PathBuffer scan_path_;
   startup::NameRecord search_;
@@ -75,6 +77,7 @@ AddResult Scan::specification(const startup::NameRecord& specification, bool exc
   const startup::Settings& settings = run_.settings;
   specification_ = &specification;
   kind_ = exclusion ? SpecificationKind::exclusion : SpecificationKind::inclusion;
+  own_files_.emplace(run_);
   DirectoryKeeper keeper(run_.host, specification.drive);
   std::string_view path = specification.path_text();
   complete_from_root_ = settings.full_drive_info && (path.empty() || path.front() != '\\');
@@ -96,8 +99,13 @@ AddResult Scan::scan_directory(bool recurse) {
   if (std::unique_ptr<host::Search> files =
           run_.files.find_first(search_, run_.settings.search_attributes)) {
     report_passed_over(*files);
+    const std::optional<FullDirectory> here =
+        full_directory(run_.host, specification_->drive, scan_path_.text());
     while (std::optional<host::DirEntry> found = files->next()) {
       found_any = true;
+      if (kind_ == SpecificationKind::inclusion && here && own_files_->contains(*here, found->name)) {
+        continue;  // the archive being written, or a work file of this run
+      }
       if (add_file(*found) == AddResult::full) return AddResult::full;
     }
   }

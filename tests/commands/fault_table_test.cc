@@ -355,3 +355,51 @@ TEST(FaultTable, EveryFailedOperationAnsweredRetryIgnoreOrAbort) {
 
 }  // namespace
 }  // namespace zop::fixtures
+
+namespace zop::fixtures {
+namespace {
+
+// A disk that fills up: the first answer to the question finds it still
+// full, the second has made room.
+class FillingDisk : public FaultyHost {
+ public:
+  using FaultyHost::FaultyHost;
+  std::optional<std::string> read_line() override {
+    if (++answers_ == 2) free_space();
+    return FaultyHost::read_line();
+  }
+
+ private:
+  int answers_ = 0;
+};
+
+TEST(FaultTable, AFullDiskAnsweredRetryOnceSpaceIsFreeLosesAndDoublesNoByte) {
+  int cases = 0;
+  for (const Command& command : commands()) {
+    if (command.family == Family::extract && command.name != "E") continue;
+    Outcome clean = run_command(command, std::nullopt, 0, "");
+    uint64_t written = 0;
+    for (const auto& [path, bytes] : clean.files) written += bytes.size();
+    for (uint64_t room = 0; room < written; room += room < 64 ? 7 : 61) {
+      MemoryHost memory;
+      set_up(command, memory);
+      memory.set_input("r\nr\n");
+      FillingDisk host(memory);
+      host.fill_disk(room);
+      Outcome retried;
+      retried.status = startup::run_zop(host, command.arguments);
+      retried.output = memory.output();
+      retried.files = snapshot_of(memory);
+      if (retried.output.find(kQuestion) == std::string::npos) continue;  // it all fitted
+      ++cases;
+      // The question comes twice: once full, once with room.
+      std::string once = without_question(retried.output).value_or("");
+      EXPECT_EQ(check_retry({retried.status, once, retried.files, {}}, clean), "")
+          << command.name << " with room for " << room << " bytes";
+    }
+  }
+  std::cout << cases << " full-disk cases\n";
+}
+
+}  // namespace
+}  // namespace zop::fixtures
