@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/byte_words.h"
 #include "codec/symbol_values.h"
 
 namespace zop::codec {
@@ -24,7 +25,7 @@ void CodingState::reset() {
 BlockSymbols::BlockSymbols()
     : tokens(kMaxTokens),
       distance_symbols(TreeSectionReader::kMaxSymbols),
-      literals(kMaxLiteralsPerBlock) {}
+      literals(kMaxLiteralsPerBlock + kLiteralSlack) {}
 
 void BlockSymbols::record_costs(bool on) {
   with_costs = on;
@@ -36,9 +37,12 @@ void BlockSymbols::record_costs(bool on) {
 
 uint32_t BlockSymbols::literal_run(uint32_t at) const {
   const uint8_t* from = literals.data() + at;
-  const void* marker = std::memchr(from, kMarker, literal_count - at);
-  return marker ? static_cast<uint32_t>(static_cast<const uint8_t*>(marker) - from)
-                : literal_count - at;
+  const uint32_t left = literal_count - at;
+  for (uint32_t run = 0; run < left; run += 8) {
+    uint32_t found = first_byte_equal(load_word(from + run), kMarker);
+    if (found < 8) return std::min(run + found, left);
+  }
+  return left;
 }
 
 bool BlockReader::read(BitReader& input, CodingState& state, uint32_t original_length,

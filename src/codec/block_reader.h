@@ -30,6 +30,9 @@ struct CodingState {
 };
 
 struct BlockSymbols {
+  // The literal stream is read a word at a time, up to 7 bytes past its end.
+  static constexpr uint32_t kLiteralSlack = 8;
+
   BlockSymbols();
 
   uint32_t literal_count = 0;  // B
@@ -38,7 +41,7 @@ struct BlockSymbols {
   uint32_t distance_count = 0; // long-length plus distance symbols (S)
   WorkArea<uint8_t> tokens;
   WorkArea<uint8_t> distance_symbols;  // long-length symbols first
-  WorkArea<uint8_t> literals;
+  WorkArea<uint8_t> literals;  // with kLiteralSlack bytes after the largest stream
   ExtraBitPlanes planes;
 
   // Analysis decode only: code lengths parallel to the sequences above.

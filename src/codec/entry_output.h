@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "codec/byte_io.h"
+#include "codec/stream_format.h"
 #include "codec/window.h"
 #include "codec/work_area.h"
 
@@ -20,6 +21,19 @@ class EntryOutput {
   void start(ByteSink& sink, uint32_t limit);
   bool has_room(uint32_t count) const { return count <= limit_ - written_; }
 
+  // For a walk that fills the current piece itself: the piece (followed by
+  // kCopySlack bytes that may be written freely), how far it is filled, and
+  // how many more bytes the entry may produce. Bytes written there count
+  // once handed over by commit(); they must leave the piece short of full.
+  static constexpr uint32_t kPieceSize = kOutputHalfSize;
+  uint8_t* piece() { return buffer_.data(); }
+  uint32_t filled() const { return filled_; }
+  uint32_t room() const { return limit_ - written_; }
+  void commit(uint32_t filled) {
+    written_ += filled - filled_;
+    filled_ = filled;
+  }
+
   // Bytes just inserted into the window, `count` of them from `from` on.
   void append_from_window(const Window& window, uint32_t from, uint32_t count);
   // A match kept out of the window: `count` bytes repeating the `period`
@@ -28,7 +42,7 @@ class EntryOutput {
   void append_byte(uint8_t byte) {
     buffer_[filled_++] = byte;
     ++written_;
-    if (filled_ == buffer_.size()) flush();
+    if (filled_ == kPieceSize) flush();
   }
   // Writes what is left.
   void finish() { flush(); }

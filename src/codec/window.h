@@ -15,7 +15,13 @@ class Window {
 
   uint16_t position() const { return position_; }
   uint8_t at(uint32_t position) const { return bytes_[position & kMask]; }
+  // The window's bytes, followed by kCopySlack readable bytes of no meaning.
   const uint8_t* data() const { return bytes_.data(); }
+  // For a walk that keeps the position itself: the bytes, followed by
+  // kCopySlack bytes of no meaning that may be read, and the position to go
+  // on from.
+  uint8_t* bytes() { return bytes_.data(); }
+  void set_position(uint16_t position) { position_ = position; }
 
   // Sets the position to 0 and places `count` bytes (at most 65532 are
   // used) so that they end at the window's last byte.
