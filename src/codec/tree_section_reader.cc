@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codec/byte_words.h"
 #include "codec/pair_split_decoder.h"
 #include "codec/stream_format.h"
 
@@ -36,6 +37,39 @@ constexpr MergeTable make_merge_table() {
 }
 
 constexpr MergeTable kMergeTable = make_merge_table();
+
+// kRightBytes[pattern]: 0xFF in byte j (j-th in memory) where bit 7 - j of
+// the pattern is 1, that is where the symbol comes from the right child.
+constexpr std::array<uint64_t, 256> make_right_bytes() {
+  std::array<uint64_t, 256> masks{};
+  for (int pattern = 0; pattern < 256; ++pattern) {
+    for (int j = 0; j < 8; ++j) {
+      if ((pattern >> (7 - j)) & 1) masks[pattern] |= 0xFFull << (8 * j);
+    }
+  }
+  return masks;
+}
+
+constexpr std::array<uint64_t, 256> kRightBytes = make_right_bytes();
+
+// A node whose children are both leaves: each stream bit picks one of two
+// symbols, eight at a time through a byte mask.
+void merge_leaves(const BitArea& stream, uint32_t at, uint32_t count, uint8_t left, uint8_t right,
+                  uint8_t* out) {
+  const uint64_t lefts = kEveryByte * left;
+  const uint64_t rights = kEveryByte * right;
+  for (uint32_t done = 0; done < count;) {
+    uint32_t take = count - done < 56 ? count - done : 56;
+    uint64_t word = stream.peek57(at + done);
+    uint32_t j = 0;
+    for (; j + 8 <= take; j += 8, word <<= 8) {
+      uint64_t from_right = kRightBytes[word >> 56];
+      store_word(out + done + j, (lefts & ~from_right) | (rights & from_right));
+    }
+    for (; j < take; ++j, word <<= 1) out[done + j] = (word >> 63) ? right : left;
+    done += take;
+  }
+}
 
 // One side of a merge: a child's symbol sequence, or a leaf repeating its
 // symbol (which never advances).
@@ -145,6 +179,14 @@ void TreeSectionReader::rebuild_symbols(const DecodingTree& tree, uint8_t* out) 
       uint32_t n = count_[node];
       sequence_at_[node] = cursor;
       if (n == 0) continue;
+      const int16_t left = tree.child[2 * node];
+      const int16_t right = tree.child[2 * node + 1];
+      if (left < 0 && right < 0) {
+        merge_leaves(scratch_, stream_at_[node], n, static_cast<uint8_t>(~left),
+                     static_cast<uint8_t>(~right), level_out + cursor);
+        cursor += n;
+        continue;
+      }
       uint8_t leaf[2][8];
       MergeSource source[2];
       for (int branch = 0; branch < 2; ++branch) {
