@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,9 +24,25 @@ namespace {
 using zop::encoder::EngineSettings;
 
 std::vector<uint8_t> read_file(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
+
+// The decoded bytes go straight to the output file as the decoder hands
+// them over, as an extracting program would write them.
+class FileSink final : public zop::codec::ByteSink {
+ public:
+  explicit FileSink(const char* path) : out_(path, std::ios::binary) {}
+  void write(const uint8_t* buffer, size_t count) override {
+    out_.write(reinterpret_cast<const char*>(buffer), static_cast<std::streamsize>(count));
+  }
+
+ private:
+  std::ofstream out_;
+};
 
 void write_file(const char* path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -68,12 +83,11 @@ int main(int argc, char** argv) {
     uint32_t n = 0;
     for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(input[i]) << (8 * i);
     zop::encoder::MemorySource stored(std::span<const uint8_t>(input).subspan(4));
-    zop::encoder::VectorSink out;
+    FileSink out(argv[4]);
     zop::codec::Decoder decoder;
     zop::codec::EntryLengths lengths{static_cast<uint32_t>(input.size() - 4), n};
     if (decoder.decode_entry(stored, lengths, settings.format, out) != zop::codec::DecodeResult::kOk)
       return 1;
-    write_file(argv[4], out.bytes);
     return 0;
   }
   return usage();
