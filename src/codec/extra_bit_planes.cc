@@ -24,6 +24,24 @@ constexpr std::array<uint64_t, 16> make_spread() {
 }
 constexpr std::array<uint64_t, 16> kSpread = make_spread();
 
+// Where gather_class takes plane bits from: the next `count` (1..56) bits
+// in the top bits of a word, those after them of no meaning.
+struct AreaBits {
+  const BitArea& area;
+  uint32_t at;
+  uint64_t next(uint32_t count) {
+    uint64_t bits = area.peek57(at);
+    at += count;
+    return bits;
+  }
+};
+struct InputBits {
+  BitReader& input;
+  uint64_t next(uint32_t count) {
+    return input.wide_bits(static_cast<int>(count)) << (64 - count);
+  }
+};
+
 }  // namespace
 
 ExtraBitPlanes::ExtraBitPlanes() : area_(kPlaneAreaBytes), values_(kValueWords) {}
@@ -65,9 +83,24 @@ void ExtraBitPlanes::read(BitReader& input, bool old_format, int threshold) {
       }
     }
   }
-  if (total_bits() == 0) return;
+  const uint64_t total = total_bits();
+  if (total == 0) return;
 
   const bool split_mode = input.bit();
+  const bool values_fit = uint64_t{slot} + kGatherSpill <= 4 * kValueWords;
+  if (!split_mode && !old_format && values_fit && total <= area_.bit_capacity()) {
+    // Raw planes are put together straight from the input, class by class
+    // in stream order.
+    for (int model = 0; model < kModelCount; ++model) {
+      for (int c = 1; c < kClasses; ++c) {
+        if (counts_[model][c] == 0) continue;
+        InputBits bits{input};
+        gather_class(bits, counts_[model][c], c, class_next_[model][c]);
+        if (input.exhausted()) return;
+      }
+    }
+    return;
+  }
   PairSplitDecoder split(input, area_, threshold);
   uint32_t at = 0;
   for (int plane = 0; plane < planes; ++plane) {
@@ -81,28 +114,27 @@ void ExtraBitPlanes::read(BitReader& input, bool old_format, int threshold) {
     at += length;
     if (input.exhausted()) return;
   }
-  if (old_format) return;
+  if (old_format || !values_fit) return;
   for (int model = 0; model < kModelCount; ++model) {
     for (int c = 1; c < kClasses; ++c) {
-      uint32_t first = class_next_[model][c];
-      uint32_t count = counts_[model][c];
-      // Only counts no block can have would not fit.
-      if (count == 0 || uint64_t{first} + count + kGatherSpill > 4 * kValueWords) continue;
-      gather_class(class_start[model][c], count, c, first);
+      if (counts_[model][c] == 0) continue;
+      AreaBits bits{area_, class_start[model][c]};
+      gather_class(bits, counts_[model][c], c, class_next_[model][c]);
     }
   }
 }
 
-void ExtraBitPlanes::gather_class(uint32_t at, uint32_t count, int planes, uint32_t first) {
+template <class Bits>
+void ExtraBitPlanes::gather_class(Bits& bits, uint32_t count, int planes, uint32_t first) {
   uint64_t* words = values_.data() + first / 4;
-  for (int j = 0; j < planes; ++j, at += count) {
+  for (int j = 0; j < planes; ++j) {
     for (uint32_t i = 0; i < count; i += 56) {
-      uint64_t bits = area_.peek57(at + i);
       uint32_t end = count - i < 56 ? count - i : 56;
+      uint64_t plane = bits.next(end);
       uint64_t* word = words + i / 4;
-      for (uint32_t k = 0; k < end; k += 8, bits <<= 8, word += 2) {
-        uint64_t high = kSpread[bits >> 60];
-        uint64_t low = kSpread[(bits >> 56) & 15];
+      for (uint32_t k = 0; k < end; k += 8, plane <<= 8, word += 2) {
+        uint64_t high = kSpread[plane >> 60];
+        uint64_t low = kSpread[(plane >> 56) & 15];
         word[0] = j == 0 ? high : word[0] << 1 | high;
         word[1] = j == 0 ? low : word[1] << 1 | low;
       }

@@ -58,9 +58,10 @@ class ExtraBitPlanes {
   static constexpr uint32_t kValueWords = 1u << 16;
 
   uint32_t next_shared_value(int model, int value_class);
-  // Puts together the `count` values of a class whose `planes` planes start
-  // at bit `at`, from the `first`-th value slot on.
-  void gather_class(uint32_t at, uint32_t count, int planes, uint32_t first);
+  // Puts together the `count` values of a class with `planes` planes, taken
+  // one after the other from `bits`, from the `first`-th value slot on.
+  template <class Bits>
+  void gather_class(Bits& bits, uint32_t count, int planes, uint32_t first);
 
   BitArea area_;
   bool old_format_ = false;
