@@ -4,13 +4,21 @@
 // past its end, and wrap instead of leaving it.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "codec/work_area.h"
 
 namespace zop::codec {
+
+// The number of 1 bits in `word`, without a library call where the
+// baseline instruction set has no population count.
+inline uint32_t ones_in(uint64_t word) {
+  word -= (word >> 1) & 0x5555555555555555ull;
+  word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+  word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<uint32_t>((word * 0x0101010101010101ull) >> 56);
+}
 
 class BitArea {
  public:
@@ -76,7 +84,7 @@ class BitArea {
     uint32_t ones = 0;
     while (count > 0) {
       uint32_t take = count < 56 ? count : 56;
-      ones += std::popcount(peek57(position) >> (64 - take));
+      ones += ones_in(peek57(position) >> (64 - take));
       position += take;
       count -= take;
     }

@@ -1,8 +1,5 @@
 #include "codec/bit_reader.h"
 
-#include <bit>
-#include <cstring>
-
 #include "codec/stream_format.h"
 
 namespace zop::codec {
@@ -37,20 +34,7 @@ bool BitReader::fetch_chunk() {
   return got > 0;
 }
 
-void BitReader::refill(int needed) {
-  if (end_ - next_ >= 8) {
-    uint64_t word;
-    std::memcpy(&word, next_, 8);
-    word = __builtin_bswap64(word) >> bit_count_;
-    int take = (64 - bit_count_) / 8;
-    int kept = bit_count_ + 8 * take;
-    if (kept < 64) word &= ~0ull << (64 - kept);
-    bits_ |= word;
-    bit_count_ = kept;
-    next_ += take;
-    taken_ += static_cast<uint64_t>(take);
-    return;
-  }
+void BitReader::refill_slowly(int needed) {
   while (bit_count_ <= 56) {
     if (next_ == end_ && !fetch_chunk()) break;
     bits_ |= static_cast<uint64_t>(*next_++) << (56 - bit_count_);
@@ -73,7 +57,7 @@ uint32_t BitReader::copy_to(BitArea& area, uint32_t position, uint32_t count) {
     int take = count < 56 ? static_cast<int>(count) : 56;
     uint64_t value = wide_bits(take);
     area.put_wide(position, value, take);
-    ones += static_cast<uint32_t>(std::popcount(value));
+    ones += ones_in(value);
     position += static_cast<uint32_t>(take);
     count -= static_cast<uint32_t>(take);
   }

@@ -9,7 +9,9 @@
 // zero bits and sets `exhausted_`; the caller treats that as a broken stream.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/bit_area.h"
 #include "codec/byte_io.h"
@@ -60,7 +62,23 @@ class BitReader {
   }
 
  private:
-  void refill(int needed);
+  // Tops the bit buffer up to at least 56 bits: a whole word while eight
+  // stored bytes are at hand, else byte by byte through the chunks.
+  void refill(int needed) {
+    if (end_ - next_ < 8) return refill_slowly(needed);
+    uint64_t word;
+    std::memcpy(&word, next_, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    int take = (64 - bit_count_) / 8;
+    int kept = bit_count_ + 8 * take;
+    word >>= bit_count_;
+    if (kept < 64) word &= ~0ull << (64 - kept);
+    bits_ |= word;
+    bit_count_ = kept;
+    next_ += take;
+    taken_ += static_cast<uint64_t>(take);
+  }
+  void refill_slowly(int needed);
   bool fetch_chunk();
 
   WorkArea<uint8_t> buffer_;
