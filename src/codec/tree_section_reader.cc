@@ -2,11 +2,25 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "codec/byte_words.h"
 #include "codec/pair_split_decoder.h"
 #include "codec/stream_format.h"
 
 namespace zop::codec {
+
+// One side of a merge: a child's symbol sequence, or a leaf repeating its
+// symbol (which never advances).
+struct MergeSource {
+  const uint8_t* symbols;
+  uint32_t advance_mask;  // ~0 for a sequence, 0 for a leaf
+  uint32_t next = 0;
+  const uint8_t* ahead() const { return symbols + (next & advance_mask); }
+};
+
 namespace {
 
 constexpr uint32_t kScratchBytes = 65536;
@@ -71,42 +85,64 @@ void merge_leaves(const BitArea& stream, uint32_t at, uint32_t count, uint8_t le
   }
 }
 
-// One side of a merge: a child's symbol sequence, or a leaf repeating its
-// symbol (which never advances).
-struct MergeSource {
-  const uint8_t* symbols;
-  uint32_t advance_mask;  // ~0 for a sequence, 0 for a leaf
-};
+// Merges `steps` bytes of stream bits, the top byte of `word` first: each
+// step puts out eight symbols taken from the next eight of either source.
+void merge_bytes(uint64_t word, uint32_t steps, MergeSource& left, MergeSource& right,
+                 uint8_t* out) {
+  for (uint32_t step = 0; step < steps; ++step, word <<= 8, out += 8) {
+    uint32_t pattern = static_cast<uint32_t>(word >> 56);
+    uint8_t next[16];
+    std::memcpy(next, left.ahead(), 8);
+    std::memcpy(next + 8, right.ahead(), 8);
+    const uint8_t* from = kMergeTable.from[pattern];
+    for (int k = 0; k < 8; ++k) out[k] = next[from[k]];
+    uint32_t ones = kMergeTable.ones[pattern];
+    right.next += ones;
+    left.next += 8 - ones;
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with one byte shuffle per step, on processors that have it.
+__attribute__((target("ssse3"))) void merge_bytes_shuffled(uint64_t word, uint32_t steps,
+                                                           MergeSource& left, MergeSource& right,
+                                                           uint8_t* out) {
+  for (uint32_t step = 0; step < steps; ++step, word <<= 8, out += 8) {
+    uint32_t pattern = static_cast<uint32_t>(word >> 56);
+    __m128i next = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left.ahead())),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(right.ahead())));
+    __m128i from = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kMergeTable.from[pattern]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(next, from));
+    uint32_t ones = kMergeTable.ones[pattern];
+    right.next += ones;
+    left.next += 8 - ones;
+  }
+}
+
+MergeBytes choose_merge_bytes() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") ? merge_bytes_shuffled : merge_bytes;
+}
+#else
+MergeBytes choose_merge_bytes() { return merge_bytes; }
+#endif
 
 // out[i] = the next symbol of the left source for a 0 bit, of the right
 // source for a 1 bit. Sources are read up to 8 symbols ahead.
 void merge_node(const BitArea& stream, uint32_t at, uint32_t count, MergeSource left,
-                MergeSource right, uint8_t* out) {
-  uint32_t l = 0;
-  uint32_t r = 0;
+                MergeSource right, MergeBytes merge_whole_bytes, uint8_t* out) {
   for (uint32_t done = 0; done < count;) {
     uint32_t take = count - done < 56 ? count - done : 56;
     uint64_t word = stream.peek57(at + done);
-    uint32_t j = 0;
-    for (; j + 8 <= take; j += 8, word <<= 8) {
-      uint32_t pattern = static_cast<uint32_t>(word >> 56);
-      uint8_t next[16];
-      std::memcpy(next, left.symbols + (l & left.advance_mask), 8);
-      std::memcpy(next + 8, right.symbols + (r & right.advance_mask), 8);
-      const uint8_t* from = kMergeTable.from[pattern];
-      uint8_t* o = out + done + j;
-      for (int k = 0; k < 8; ++k) o[k] = next[from[k]];
-      uint32_t ones = kMergeTable.ones[pattern];
-      r += ones;
-      l += 8 - ones;
-    }
-    for (; j < take; ++j, word <<= 1) {
+    merge_whole_bytes(word, take / 8, left, right, out + done);
+    word <<= take & ~7u;
+    for (uint32_t j = take & ~7u; j < take; ++j, word <<= 1) {
       uint32_t b = static_cast<uint32_t>(word >> 63);
-      uint8_t from_left = left.symbols[l & left.advance_mask];
-      uint8_t from_right = right.symbols[r & right.advance_mask];
+      uint8_t from_left = *left.ahead();
+      uint8_t from_right = *right.ahead();
       out[done + j] = b ? from_right : from_left;
-      r += b;
-      l += b ^ 1;
+      right.next += b;
+      left.next += b ^ 1;
     }
     done += take;
   }
@@ -115,7 +151,8 @@ void merge_node(const BitArea& stream, uint32_t at, uint32_t count, MergeSource 
 }  // namespace
 
 TreeSectionReader::TreeSectionReader()
-    : scratch_(kScratchBytes),
+    : merge_bytes_(choose_merge_bytes()),
+      scratch_(kScratchBytes),
       levels_{WorkArea<uint8_t>(kMaxSymbols + kLevelSlack),
               WorkArea<uint8_t>(kMaxSymbols + kLevelSlack)} {}
 
@@ -198,7 +235,7 @@ void TreeSectionReader::rebuild_symbols(const DecodingTree& tree, uint8_t* out) 
           source[branch] = {below + sequence_at_[c], ~0u};
         }
       }
-      merge_node(scratch_, stream_at_[node], n, source[0], source[1], level_out + cursor);
+      merge_node(scratch_, stream_at_[node], n, source[0], source[1], merge_bytes_, level_out + cursor);
       cursor += n;
     }
   }

@@ -20,6 +20,11 @@
 
 namespace zop::codec {
 
+struct MergeSource;
+// Merges whole bytes of node-stream bits (see tree_section_reader.cc).
+using MergeBytes = void (*)(uint64_t word, uint32_t steps, MergeSource& left, MergeSource& right,
+                            uint8_t* out);
+
 class TreeSectionReader {
  public:
   // The most symbols one section can deliver: the distance alphabet's one
@@ -38,6 +43,7 @@ class TreeSectionReader {
   void recount(const DecodingTree& tree, uint32_t count);
   void rebuild_symbols(const DecodingTree& tree, uint8_t* out);
 
+  MergeBytes merge_bytes_;
   BitArea scratch_;
   std::array<WorkArea<uint8_t>, 2> levels_;
   std::array<uint32_t, DecodingTree::kMaxInternalNodes> stream_at_{};
