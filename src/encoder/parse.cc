@@ -15,9 +15,8 @@ Parser::Parser(const EngineSettings& settings, codec::TokenWriter& writer)
       word_size_(settings.format.word_size),
       length_map_limit_(settings.engine_h5) {}
 
-void Parser::parse_chunk(const RecordTable& records, uint64_t chunk_start,
-                         uint32_t chunk_length, uint32_t valid_limit, uint64_t& committed_end,
-                         bool& committed) {
+void Parser::parse_chunk(const RecordTable& records, uint64_t chunk_start, uint32_t chunk_length,
+                         uint32_t valid_limit, uint64_t& committed_end, bool& committed) {
   records_ = &records;
   chunk_start_ = chunk_start;
   valid_limit_ = valid_limit;
@@ -33,38 +32,68 @@ void Parser::parse_chunk(const RecordTable& records, uint64_t chunk_start,
   }
 }
 
-void Parser::advance(Side& side, Side& other) const {
-  const PositionRecord& at = record(side.position);
+namespace {
+
+// A side steps over the match its position's record offers, or over one
+// literal; a kept-out match leaves the other side with nothing.
+inline void step_over(const PositionRecord& at, uint32_t& position, int32_t& value,
+                      uint8_t& last_cost, int32_t& other_value) {
   if (at.has_match()) {
-    side.value += at.value();
-    side.position += std::max<uint32_t>(at.length(), 1);
-    side.last_cost = at.distance_costs[0];
-    if (at.kept_out) other.value = 0;
+    value += at.value();
+    position += std::max<uint32_t>(at.length(), 1);
+    last_cost = at.distance_costs[0];
+    if (at.kept_out) other_value = 0;
   } else {
-    ++side.position;
+    ++position;
   }
-  if (side.position >= valid_limit_) side.stopped = true;
 }
+
+}  // namespace
 
 // Both chains until they meet, or until both have reached the valid limit.
 void Parser::walk(Side& a, Side& b) const {
-  advance(b, a);
-  while (a.position != b.position) {
-    if (a.stopped && b.stopped) {
-      Side& back = a.position < b.position ? a : b;
-      const Side& ahead = a.position < b.position ? b : a;
-      const uint32_t gap = ahead.position - back.position;
-      if (gap >= kMinMatch) back.value += match_value(gap, ahead.last_cost);
-      return;
+  const RecordTable& records = *records_;
+  const uint64_t chunk_start = chunk_start_;
+  const uint32_t valid_limit = valid_limit_;
+  uint32_t a_position = a.position;
+  uint32_t b_position = b.position;
+  int32_t a_value = a.value;
+  int32_t b_value = b.value;
+  uint8_t a_cost = a.last_cost;
+  uint8_t b_cost = b.last_cost;
+  bool a_stopped = a.stopped;
+  auto step_b = [&] {
+    step_over(records[(chunk_start + b_position) & kRecordMask], b_position, b_value, b_cost,
+              a_value);
+  };
+  auto step_a = [&] {
+    step_over(records[(chunk_start + a_position) & kRecordMask], a_position, a_value, a_cost,
+              b_value);
+    a_stopped = a_position >= valid_limit;
+  };
+  step_b();
+  bool b_stopped = b_position >= valid_limit;
+  while (a_position != b_position) {
+    if (a_stopped && b_stopped) {
+      // Limit case: the side further back is credited with a match over the gap.
+      if (a_position < b_position) {
+        const uint32_t gap = b_position - a_position;
+        if (gap >= kMinMatch) a_value += match_value(gap, b_cost);
+      } else {
+        const uint32_t gap = a_position - b_position;
+        if (gap >= kMinMatch) b_value += match_value(gap, a_cost);
+      }
+      break;
     }
-    if (a.stopped) {
-      advance(b, a);
-    } else if (b.stopped || a.position < b.position) {
-      advance(a, b);
+    if (!a_stopped && (b_stopped || a_position < b_position)) {
+      step_a();
     } else {
-      advance(b, a);
+      step_b();
+      b_stopped = b_position >= valid_limit;
     }
   }
+  a = {a_position, a_value, a_cost, a_stopped};
+  b = {b_position, b_value, b_cost, b_stopped};
 }
 
 // Emits the match at `start` (perhaps cut, split or turned into literals) and

@@ -38,16 +38,15 @@ class Parser {
  private:
   struct Side {
     uint32_t position;
-    int32_t value;     // in eighths of a byte
+    int32_t value;      // in eighths of a byte
     uint8_t last_cost;  // distance cost of the side's last match
-    bool stopped;      // reached the valid limit
+    bool stopped;       // reached the valid limit
   };
 
   const PositionRecord& record(uint32_t index) const {
     return (*records_)[(chunk_start_ + index) & kRecordMask];
   }
   uint32_t take_match(uint32_t start, uint64_t& committed_end, bool& committed);
-  void advance(Side& side, Side& other) const;
   void walk(Side& a, Side& b) const;
 
   codec::TokenWriter& writer_;
