@@ -20,10 +20,9 @@ import tempfile
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 from measure import (Failure, Sample, Series, benchmark_arguments, build_bench_preset,
-                     describe_run, install, kib, measured, ratio)
+                     corpus_root, describe_run, install, kib, measured, ratio)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CORPUS = os.path.join(HERE, "..", "..", "shared", "corpus")
 SMOKE_FILES = ["canterbury/grammar.lsp", "calgary/paper5"]
 
 PEER_PACKAGES = ["zopfli", "xz-utils", "bzip2", "zstd", "brotli", "7zip", "gzip", "time"]
@@ -51,10 +50,10 @@ def peers():
     ]
 
 
-def files():
+def files(root):
     out = []
     for s in ("canterbury", "calgary"):
-        d = os.path.join(CORPUS, s)
+        d = os.path.join(root, s)
         for n in sorted(os.listdir(d)):
             out.append((f"{s}/{n}", os.path.join(d, n)))
     return out
@@ -118,7 +117,7 @@ def main():
         for name, method in (("zop default", "default"), ("zop -c", "c"), ("zop -m1", "m1"))
     ] + [p[:3] for p in all_peers if all(shutil.which(program) for program in p[3])]]
 
-    corpus = files()
+    corpus = files(corpus_root(args.smoke, work))
     if args.smoke:
         corpus = [f for f in corpus if f[0] in SMOKE_FILES]
     try:

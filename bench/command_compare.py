@@ -34,7 +34,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 from measure import (Failure, Series, benchmark_arguments, build_bench_preset, command_text,
-                     describe_run, install, kib, measured, ratio)
+                     corpus_root, describe_run, install, kib, measured, ratio)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS_SCRIPT = os.path.join(HERE, "corpus_8dot3.sh")
@@ -87,7 +87,7 @@ def make_corpus(work, smoke):
     """The 8.3 copy of the corpus in work/SRC, and all its files flat in
     work/FLAT."""
     src = os.path.join(work, "SRC")
-    subprocess.run(["sh", CORPUS_SCRIPT, src], check=True)
+    subprocess.run(["sh", CORPUS_SCRIPT, src, corpus_root(smoke, work)], check=True)
     for top, _, names in os.walk(src):
         os.chmod(top, 0o755)
         for name in names:

@@ -47,6 +47,34 @@ class Series:
         return None if None in peaks else max(peaks)
 
 
+# Where the Canterbury and Calgary corpora are looked for, in this order.
+CORPUS_CANDIDATES = [os.environ.get("ZOP_CORPUS"),
+                     os.path.join(HERE, "..", "..", "shared", "corpus"),
+                     "/work/shared/corpus"]
+
+
+def corpus_root(smoke, work):
+    """The folder holding canterbury/ and calgary/. A smoke run on a machine
+    without the corpora makes two small files of its own in that layout, so
+    that it still exercises every tool."""
+    for candidate in CORPUS_CANDIDATES:
+        if candidate and os.path.isdir(os.path.join(candidate, "canterbury")):
+            return os.path.abspath(candidate)
+    if not smoke:
+        raise Failure("corpus not found: set ZOP_CORPUS to the folder that holds "
+                      "canterbury/ and calgary/")
+    root = os.path.join(work, "generated-corpus")
+    os.makedirs(os.path.join(root, "canterbury"), exist_ok=True)
+    os.makedirs(os.path.join(root, "calgary"), exist_ok=True)
+    words = [b"archive", b"volume", b"entry", b"header", b"window", b"match", b"literal"]
+    text = b" ".join(words[(i * 7 + i // 5) % len(words)] for i in range(4000)) + b"\n"
+    with open(os.path.join(root, "canterbury", "grammar.lsp"), "wb") as f:
+        f.write(text)
+    with open(os.path.join(root, "calgary", "paper5"), "wb") as f:
+        f.write(bytes((i * i + i // 3) % 251 for i in range(12000)) + text[:5000])
+    return root
+
+
 def command_text(argv, cwd):
     return f"cd {shlex.quote(cwd)} && {shlex.join(argv)} </dev/null"
 
