@@ -89,17 +89,22 @@ void merge_leaves(const BitArea& stream, uint32_t at, uint32_t count, uint8_t le
 // step puts out eight symbols taken from the next eight of either source.
 void merge_bytes(uint64_t word, uint32_t steps, MergeSource& left, MergeSource& right,
                  uint8_t* out) {
+  // Local copies: the stores to `out` could otherwise reach the sources.
+  MergeSource l = left;
+  MergeSource r = right;
   for (uint32_t step = 0; step < steps; ++step, word <<= 8, out += 8) {
     uint32_t pattern = static_cast<uint32_t>(word >> 56);
     uint8_t next[16];
-    std::memcpy(next, left.ahead(), 8);
-    std::memcpy(next + 8, right.ahead(), 8);
+    std::memcpy(next, l.ahead(), 8);
+    std::memcpy(next + 8, r.ahead(), 8);
     const uint8_t* from = kMergeTable.from[pattern];
     for (int k = 0; k < 8; ++k) out[k] = next[from[k]];
     uint32_t ones = kMergeTable.ones[pattern];
-    right.next += ones;
-    left.next += 8 - ones;
+    r.next += ones;
+    l.next += 8 - ones;
   }
+  left = l;
+  right = r;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -107,16 +112,20 @@ void merge_bytes(uint64_t word, uint32_t steps, MergeSource& left, MergeSource& 
 __attribute__((target("ssse3"))) void merge_bytes_shuffled(uint64_t word, uint32_t steps,
                                                            MergeSource& left, MergeSource& right,
                                                            uint8_t* out) {
+  MergeSource l = left;
+  MergeSource r = right;
   for (uint32_t step = 0; step < steps; ++step, word <<= 8, out += 8) {
     uint32_t pattern = static_cast<uint32_t>(word >> 56);
-    __m128i next = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left.ahead())),
-                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(right.ahead())));
+    __m128i next = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l.ahead())),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.ahead())));
     __m128i from = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kMergeTable.from[pattern]));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(next, from));
     uint32_t ones = kMergeTable.ones[pattern];
-    right.next += ones;
-    left.next += 8 - ones;
+    r.next += ones;
+    l.next += 8 - ones;
   }
+  left = l;
+  right = r;
 }
 
 MergeBytes choose_merge_bytes() {
