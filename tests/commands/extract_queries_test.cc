@@ -24,6 +24,9 @@ struct QueryCase {
   int exit_status;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.what; }
+
 class ExtractQueries : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(ExtractQueries, AsksAndActsAsAnswered) {
