@@ -15,6 +15,8 @@ struct FieldCase {
   bool matches;
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << '"' << c.pattern << "\" ~ \"" << c.field << '"'; }
+
 class FieldMatcher : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(FieldMatcher, MatchesAsTheArchiveSideRulesSay) {
@@ -86,6 +88,11 @@ struct PathCase {
   bool recurse_specified;
   bool selects;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+  *os << '"' << c.specification << "\" ~ \"" << c.entry << "\" r=" << c.recurse_base
+      << " s=" << c.recurse_specified;
+}
 
 class PathTest : public ::testing::TestWithParam<PathCase> {};
 

@@ -74,6 +74,10 @@ struct WindowCase {
   std::string data;   // the stored bytes
 };
 
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  for (const std::string& option : c.options) *os << option << ' ';
+}
+
 class LengthWindow : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(LengthWindow, SkipsAndTakesBytes) {
