@@ -1,9 +1,12 @@
 // A fixed work area of plain values, allocated once and zeroed by the
-// allocator. Fresh memory comes zeroed from the system, so a page of the
-// area is only touched, and only counts in the process's memory, once the
-// decoder reaches it: a small entry pays for the little it uses.
+// allocator. Every area is given at least kSystemBlockBytes: the usual
+// allocators take blocks that large straight from the system, whose fresh
+// pages come zeroed, so a page of the area is only touched, and only counts
+// in the process's memory, once the decoder reaches it. A small entry pays
+// for the little it uses.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -17,9 +20,12 @@ class WorkArea {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
+  static constexpr size_t kSystemBlockBytes = 256 * 1024;
+
   explicit WorkArea(size_t count)
-      : data_(static_cast<T*>(std::calloc(count, sizeof(T)))), size_(count) {
-    if (data_ == nullptr && count > 0) throw std::bad_alloc();
+      : data_(static_cast<T*>(std::calloc(std::max(count * sizeof(T), kSystemBlockBytes), 1))),
+        size_(count) {
+    if (data_ == nullptr) throw std::bad_alloc();
   }
 
   T* data() { return data_.get(); }
