@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/byte_words.h"
 #include "codec/symbol_values.h"
 
 namespace zop::codec {
@@ -33,16 +32,6 @@ void BlockSymbols::record_costs(bool on) {
   token_costs.resize(tokens.size());
   distance_costs.resize(distance_symbols.size());
   literal_costs.resize(literals.size());
-}
-
-uint32_t BlockSymbols::literal_run(uint32_t at) const {
-  const uint8_t* from = literals.data() + at;
-  const uint32_t left = literal_count - at;
-  for (uint32_t run = 0; run < left; run += 8) {
-    uint32_t found = first_byte_equal(load_word(from + run), kMarker);
-    if (found < 8) return std::min(run + found, left);
-  }
-  return left;
 }
 
 bool BlockReader::read(BitReader& input, CodingState& state, uint32_t original_length,

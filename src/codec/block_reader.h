@@ -10,6 +10,7 @@
 
 #include "codec/alphabet_reader.h"
 #include "codec/bit_reader.h"
+#include "codec/byte_words.h"
 #include "codec/extra_bit_planes.h"
 #include "codec/format_settings.h"
 #include "codec/literal_pieces.h"
@@ -56,7 +57,15 @@ struct BlockSymbols {
   void record_costs(bool on);
   // The number of symbols from `at` up to the next marker or the end of the
   // literal stream.
-  uint32_t literal_run(uint32_t at) const;
+  uint32_t literal_run(uint32_t at) const {
+    const uint8_t* from = literals.data() + at;
+    const uint32_t left = literal_count - at;
+    for (uint32_t run = 0; run < left; run += 8) {
+      uint32_t found = first_byte_equal(load_word(from + run), kMarker);
+      if (found < 8) return found < left - run ? run + found : left;
+    }
+    return left;
+  }
 };
 
 class BlockReader {
