@@ -39,7 +39,7 @@ MatchFinder::MatchFinder(codec::ByteSource& source, const EngineSettings& settin
       triple_link_(kWindowSize),
       triple_depth_(kWindowSize),
       pair_count_(kWindowSize),
-      triple_head_(kTripleHashSize) {}
+      triples_(kTripleHashSize) {}
 
 uint32_t MatchFinder::read_into(uint8_t* buffer, uint32_t count) {
   uint32_t got = static_cast<uint32_t>(source_.read(buffer, count));
@@ -51,7 +51,7 @@ uint32_t MatchFinder::read_into(uint8_t* buffer, uint32_t count) {
 void MatchFinder::prepare(std::span<const uint8_t> dictionary) {
   std::fill(pair_head_.begin(), pair_head_.end(), 0);
   std::fill(pair_count_.begin(), pair_count_.end(), 0);
-  std::fill(triple_head_.begin(), triple_head_.end(), 0);
+  std::fill(triples_.begin(), triples_.end(), TripleBucket{});
   std::fill(window_.begin(), window_.end(), 0);
   records_ = RecordTable{};
   clear_ring();
@@ -135,15 +135,19 @@ MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t
 
   // The latest position entered with the same triple hash is the answer when
   // it holds the same three bytes and lies within reach: any nearer position
-  // with these bytes would have been entered after it.
-  uint16_t& latest = triple_head_[triple_hash(bytes)];
-  const uint16_t candidate = latest;
-  latest = q;
+  // with these bytes would have been entered after it. When no position of
+  // the window has this hash, there is no answer at all.
+  TripleBucket& bucket = triples_[triple_hash(bytes)];
+  const uint16_t candidate = bucket.latest;
+  const bool none_in_window = bucket.count == 0;
+  bucket.latest = q;
+  ++bucket.count;
   const uint16_t reach = static_cast<uint16_t>(q - candidate);
   if (reach != 0 && reach <= distance_limit && win(candidate) == bytes[0] &&
       win(candidate + 1u) == bytes[1] && win(candidate + 2u) == bytes[2]) {
     return link(q, candidate, reach);
   }
+  if (none_in_window) return no_link(q);
 
   uint16_t from = q;
   uint32_t distance = 0;
@@ -157,9 +161,19 @@ MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t
     from = c;
     c = pair_link_[c];
   }
+  return no_link(q);
+}
+
+MatchFinder::Link MatchFinder::no_link(uint16_t q) {
   triple_link_[q] = 0;
   triple_depth_[q] = 0;
   return {false, 0, 0};
+}
+
+// A position entered into the chains leaves the window (or is taken back).
+void MatchFinder::leave_triples(uint16_t q) {
+  const uint8_t bytes[3] = {win(q), win(q + 1u), win(q + 2u)};
+  --triples_[triple_hash(bytes)].count;
 }
 
 MatchFinder::Link MatchFinder::link(uint16_t q, uint16_t c, uint32_t distance) {
@@ -173,6 +187,7 @@ void MatchFinder::take_back(uint16_t q) {
   if (static_cast<uint16_t>(w_ - q) > window_size()) return;
   if (win(q) == win(q + 1u)) return;
   const uint16_t pair = pair_of(win(q), win(q + 1u));
+  leave_triples(q);
   if (pair_head_[pair] == q) {
     pair_head_[pair] = pair_link_[q];
     --pair_count_[pair];
@@ -214,7 +229,10 @@ void MatchFinder::examine(uint32_t p, uint32_t chunk_start) {
   if (static_cast<uint16_t>(w_ + kWriteAhead) == oldest_) {
     const uint16_t pair = pair_of(win(oldest_), win(oldest_ + 1u));
     if (pair_head_[pair] == oldest_) pair_head_[pair] = 0;
-    if (win(oldest_) != win(oldest_ + 1u) && pair_count_[pair] != 0) --pair_count_[pair];
+    if (win(oldest_) != win(oldest_ + 1u)) {
+      if (pair_count_[pair] != 0) --pair_count_[pair];
+      leave_triples(oldest_);
+    }
     ++oldest_;
   }
   put(w_ + kWriteAhead, input_[p + kWriteAhead]);

@@ -103,6 +103,8 @@ class MatchFinder {
   void take_back(uint16_t q);
   Link insert(uint16_t q, const uint8_t* bytes, uint32_t distance_limit);
   Link link(uint16_t q, uint16_t c, uint32_t distance);
+  Link no_link(uint16_t q);
+  void leave_triples(uint16_t q);
   static uint32_t triple_hash(const uint8_t* bytes) {
     const uint32_t triple = bytes[0] | bytes[1] << 8 | bytes[2] << 16;
     return (triple * 2654435761u) >> (32 - kTripleHashBits);
@@ -171,11 +173,16 @@ class MatchFinder {
   // How many positions of the window each pair chain holds, roughly: it only
   // chooses how a deep search finds its candidates, never which it finds.
   std::vector<uint16_t> pair_count_;
-  // The latest position entered for each hash of three bytes: finds most
-  // triple links without walking the pair chain.
+  // For each hash of three bytes, the latest position entered and how many
+  // positions of the window have it: finds most triple links without walking
+  // the pair chain, and tells when there is none.
   static constexpr int kTripleHashBits = 16;
   static constexpr uint32_t kTripleHashSize = 1u << kTripleHashBits;
-  std::vector<uint16_t> triple_head_;
+  struct TripleBucket {
+    uint16_t latest = 0;
+    uint16_t count = 0;
+  };
+  std::vector<TripleBucket> triples_;
 
   RecordTable records_;
   std::array<Candidate, kRingSize> ring_{};
