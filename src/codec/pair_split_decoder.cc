@@ -5,7 +5,7 @@
 namespace zop::codec {
 namespace {
 
-// The merge rebuilds eight pairs per step from three bit vectors over the
+// The merge rebuilds sixteen pairs per step from three bit vectors over the
 // pairs, most significant bit first: `pairs` (the pair string's bits), the
 // pairs the equal string marks as mixed, and, among those, the ones the
 // mixed string makes 01.
@@ -75,21 +75,27 @@ constexpr MergeTables make_merge_tables() {
 
 constexpr MergeTables kMerge = make_merge_tables();
 
+// Bit i of the 16-bit x moved to bit 2i.
+inline uint32_t spread(uint32_t x) {
+  return static_cast<uint32_t>(kMerge.spread[x >> 8]) << 16 | kMerge.spread[x & 0xFF];
+}
+
 // Reads a string's bits through the area, a peek per step.
 class AreaCursor {
  public:
   AreaCursor(const BitArea& area, uint32_t position) : area_(area), position_(position) {}
 
-  // Hands the next bits to the 1 bits of `targets` (8 bits), as deposit does.
+  // Hands the next bits to the 1 bits of `targets` (16 bits), as deposit does.
   uint32_t deposit(uint32_t targets) {
     uint64_t word = area_.peek57(position_);
-    uint32_t high = targets >> 4;
-    uint32_t low = targets & 15;
-    uint32_t placed_high = kMerge.deposit[high][word >> 60];
-    word <<= kMerge.ones[high];
-    uint32_t placed_low = kMerge.deposit[low][word >> 60];
-    position_ += kMerge.ones[targets];
-    return placed_high << 4 | placed_low;
+    uint32_t placed = 0;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      uint32_t nibble = (targets >> shift) & 15;
+      placed |= static_cast<uint32_t>(kMerge.deposit[nibble][word >> 60]) << shift;
+      word <<= kMerge.ones[nibble];
+    }
+    position_ += kMerge.ones[targets >> 8] + kMerge.ones[targets & 0xFF];
+    return placed;
   }
 
  private:
@@ -102,12 +108,12 @@ class AreaWriter {
  public:
   AreaWriter(BitArea& area, uint32_t position) : area_(area), position_(position) {}
 
-  // `ones` is the number of 1 bits among `bits`.
+  // `bits` holds `count` (up to 32) bits, `ones` of them 1.
   void put(uint32_t bits, int count, uint32_t ones) {
+    if (pending_count_ + count > 57) flush();
     ones_ += ones;
     pending_ = pending_ << count | bits;
     pending_count_ += count;
-    if (pending_count_ >= 40) flush();
   }
   void flush() {
     area_.put_wide(position_, pending_, pending_count_);
@@ -130,6 +136,14 @@ class AreaWriter {
 SplitCounts PairSplitDecoder::read_raw(uint32_t position, uint32_t length) {
   SplitCounts counts;
   note_end(static_cast<uint64_t>(position) + length);
+  if (length > 0 && length <= 56) {
+    // Most nested strings are this short: one read, one store.
+    uint64_t value = input_.wide_bits(static_cast<int>(length));
+    area_.put_wide(position, value, static_cast<int>(length));
+    counts.ones = ones_in(value);
+    counts.ones_before_last = counts.ones - static_cast<uint32_t>(value & 1);
+    return counts;
+  }
   counts.ones = input_.copy_to(area_, position, length);
   counts.ones_before_last = counts.ones;
   if (length > 0) counts.ones_before_last -= area_.get(position + length - 1);
@@ -155,29 +169,31 @@ SplitCounts PairSplitDecoder::read_string(uint32_t position, uint32_t length, bo
   AreaCursor mixed_bits(area_, mixed_at);
   AreaWriter out(area_, position);
   uint32_t other_seen = 0;  // outermost string: the last equal pair was an other one
-  for (uint32_t k = 0; k < pair_count; k += 8) {
-    const uint32_t n = pair_count - k < 8 ? pair_count - k : 8;
+  for (uint32_t k = 0; k < pair_count; k += 16) {
+    const uint32_t n = pair_count - k < 16 ? pair_count - k : 16;
     // Pairs past the string's end read as cheap pairs and are not stored.
-    const uint32_t stored = 0xFF00u >> n & 0xFF;
-    const uint32_t pair_bits = static_cast<uint32_t>(area_.peek57(pair_at + k) >> 56) & stored;
+    const uint32_t stored = 0xFFFF0000u >> n & 0xFFFF;
+    const uint32_t pair_bits = static_cast<uint32_t>(area_.peek57(pair_at + k) >> 48) & stored;
     const uint32_t mixed = equal_bits.deposit(pair_bits);
     const uint32_t rising = mixed_bits.deposit(mixed);  // mixed pairs that are 01
     const uint32_t others = pair_bits & ~mixed;
-    uint32_t modes = mode ? 0xFF : 0;  // the mode each pair is read in
+    uint32_t modes = mode ? 0xFFFF : 0;  // the mode each pair is read in
     if (outermost) {
-      uint32_t high = kMerge.adapt[other_seen][mixed >> 4][others >> 4];
-      modes = (mode ? 0xF0 : 0) ^ (high & 15) << 4;
-      mode ^= (high >> 4) & 1;
-      uint32_t low = kMerge.adapt[(high >> 5) & 1][mixed & 15][others & 15];
-      modes |= (mode ? 0x0F : 0) ^ (low & 15);
-      mode ^= (low >> 4) & 1;
-      other_seen = (low >> 5) & 1;
+      modes = 0;
+      for (int shift = 12; shift >= 0; shift -= 4) {
+        uint32_t step = kMerge.adapt[other_seen][(mixed >> shift) & 15][(others >> shift) & 15];
+        modes |= ((mode ? 15 : 0) ^ (step & 15)) << shift;
+        mode ^= (step >> 4) & 1;
+        other_seen = (step >> 5) & 1;
+      }
     }
     const uint32_t kinds = (modes ^ others) & ~mixed;  // both bits of every equal pair
     const uint32_t first = (kinds | (mixed & ~rising)) & stored;
     const uint32_t second = (kinds | rising) & stored;
-    const uint32_t rebuilt = static_cast<uint32_t>(kMerge.spread[first]) << 1 | kMerge.spread[second];
-    out.put(rebuilt >> (16 - 2 * n), static_cast<int>(2 * n), kMerge.ones[first] + kMerge.ones[second]);
+    const uint32_t rebuilt = spread(first) << 1 | spread(second);
+    out.put(rebuilt >> (32 - 2 * n), static_cast<int>(2 * n),
+            kMerge.ones[first >> 8] + kMerge.ones[first & 0xFF] + kMerge.ones[second >> 8] +
+                kMerge.ones[second & 0xFF]);
   }
   out.flush();
 
