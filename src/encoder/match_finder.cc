@@ -377,6 +377,17 @@ bool MatchFinder::worth_comparing(uint32_t p, uint16_t start, uint32_t distance,
 // spent, chain ended, or beyond the window).
 bool MatchFinder::step_to_candidate(uint32_t p, uint32_t m, uint32_t prefix, const uint8_t* sought,
                                     ChainWalk& walk) const {
+  // A budget of at least the window size cannot run out: every step goes at
+  // least one position further back.
+  const bool budgeted = walk.budget < window_size();
+  if (prefix != 0) return step_along<true, true>(p, m, prefix, sought, walk);
+  if (budgeted) return step_along<false, true>(p, m, 0, sought, walk);
+  return step_along<false, false>(p, m, 0, sought, walk);
+}
+
+template <bool kPrefixed, bool kBudgeted>
+bool MatchFinder::step_along(uint32_t p, uint32_t m, uint32_t prefix, const uint8_t* sought,
+                             ChainWalk& walk) const {
   const uint32_t limit = window_size();
   const uint8_t* window = window_.data();
   const uint8_t* here = input_.data() + p;
@@ -386,31 +397,45 @@ bool MatchFinder::step_to_candidate(uint32_t p, uint32_t m, uint32_t prefix, con
   uint16_t q = walk.position;
   uint32_t distance = walk.distance;
   uint32_t budget = walk.budget;
-  bool found = false;
-  while (budget != 0) {
-    --budget;
+  // One step; false when the walk ends.
+  auto step = [&] {
+    if constexpr (kBudgeted) {
+      if (budget == 0) return false;
+      --budget;
+    }
     const uint16_t next = triple_link_[q];
     if (next == 0 &&
         (q == 0 || win(0) != sought[0] || win(1) != sought[1] || win(2) != sought[2])) {
-      break;
+      return false;
     }
     const uint16_t gap = static_cast<uint16_t>(q - next);
-    if (gap == 0) break;
+    if (gap == 0) return false;
     distance += gap;
-    if (distance > limit) break;
+    if (distance > limit) return false;
     q = next;
-    if (prefix != 0 && !preceded_by_run(q, sought[0], prefix)) continue;
-    const uint16_t start = static_cast<uint16_t>(q - prefix);
-    if (distance > m) {  // offsets 3, m - 1 and m lie before w
-      uint16_t pair;
-      std::memcpy(&pair, window + start + m - 1, 2);
-      if (((pair ^ sought_pair) | (window[start + 3] ^ fourth)) != 0) continue;
-    } else if (!worth_comparing(p, start, distance, m)) {
-      continue;
+    return true;
+  };
+  bool found = false;
+  // Candidates up to m back are compared partly with the input itself.
+  while (distance <= m) {
+    if (!step()) goto done;
+    if (kPrefixed && !preceded_by_run(q, sought[0], prefix)) continue;
+    if (worth_comparing(p, static_cast<uint16_t>(q - prefix), distance, m)) {
+      found = true;
+      goto done;
     }
-    found = true;
-    break;
   }
+  while (step()) {
+    if (kPrefixed && !preceded_by_run(q, sought[0], prefix)) continue;
+    const uint8_t* there = window + static_cast<uint16_t>(q - prefix);
+    uint16_t pair;
+    std::memcpy(&pair, there + m - 1, 2);
+    if (((pair ^ sought_pair) | (there[3] ^ fourth)) == 0) {
+      found = true;
+      break;
+    }
+  }
+done:
   walk = {q, distance, budget};
   return found;
 }

@@ -129,6 +129,9 @@ class MatchFinder {
   bool worth_comparing(uint32_t p, uint16_t start, uint32_t distance, uint32_t m) const;
   bool step_to_candidate(uint32_t p, uint32_t m, uint32_t prefix, const uint8_t* sought,
                          ChainWalk& walk) const;
+  template <bool kPrefixed, bool kBudgeted>
+  bool step_along(uint32_t p, uint32_t m, uint32_t prefix, const uint8_t* sought,
+                  ChainWalk& walk) const;
   bool pair_chain_is_shorter(const uint8_t* here, uint32_t m, const uint8_t* sought,
                              const ChainWalk& walk) const;
   bool skip_to_candidate(const uint8_t* here, uint32_t m, uint32_t prefix, const uint8_t* sought,
