@@ -101,10 +101,13 @@ std::vector<uint8_t> runs_and_noise(size_t size) {
   std::vector<uint8_t> out;
   while (out.size() < size) {
     switch (rng.below(4)) {
-      case 0:
-        out.insert(out.end(), 1 + rng.below(rng.below(10) == 0 ? 1500 : 40),
-                   static_cast<uint8_t>(rng.below(3) * 0x7F));
+      case 0: {
+        // The byte is drawn before the length (the order the hashes were taken in).
+        const auto value = static_cast<uint8_t>(rng.below(3) * 0x7F);
+        const uint32_t length = 1 + rng.below(rng.below(10) == 0 ? 1500 : 40);
+        out.insert(out.end(), length, value);
         break;
+      }
       case 1:
         for (uint32_t k = rng.below(200); k > 0; --k)
           out.push_back(static_cast<uint8_t>(rng.next()));
