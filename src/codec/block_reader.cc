@@ -1,7 +1,6 @@
 #include "codec/block_reader.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "codec/symbol_values.h"
 
