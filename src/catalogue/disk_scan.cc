@@ -103,7 +103,8 @@ AddResult Scan::scan_directory(bool recurse) {
         full_directory(run_.host, specification_->drive, scan_path_.text());
     while (std::optional<host::DirEntry> found = files->next()) {
       found_any = true;
-      if (kind_ == SpecificationKind::inclusion && here && own_files_->contains(*here, found->name)) {
+      if (kind_ == SpecificationKind::inclusion && here &&
+          own_files_->contains(*here, found->name)) {
         continue;  // the archive being written, or a work file of this run
       }
       if (add_file(*found) == AddResult::full) return AddResult::full;

@@ -30,8 +30,7 @@ struct FullDirectory {
 
 // The directory a path names now (relative paths from the drive's current
 // directory); nullopt when the drive's current directory is unknown.
-std::optional<FullDirectory> full_directory(host::Host& host, uint8_t drive,
-                                            std::string_view path);
+std::optional<FullDirectory> full_directory(host::Host& host, uint8_t drive, std::string_view path);
 
 class OwnFiles {
  public:
@@ -41,7 +40,8 @@ class OwnFiles {
 
   // Whether the file of this 11-character directory name in `directory` is
   // one of the run's own.
-  bool contains(const FullDirectory& directory, const char name[startup::kDirectoryNameLength]) const;
+  bool contains(const FullDirectory& directory,
+                const char name[startup::kDirectoryNameLength]) const;
 
  private:
   enum class Kind { exact, backup, volume };

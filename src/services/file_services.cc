@@ -27,15 +27,25 @@ class FileServices::DirectoryVisit {
     std::string_view path = name.path_text();
     if (path.empty()) return;
     saved_ = host_.save_directory(drive_);
-    services.change_directory(path, drive_, name);
+    // A break or an Abort during the walk leaves this constructor: the
+    // drive must still go back, or the exit sequence would look for the
+    // work files in the directory the walk reached.
+    try {
+      services.change_directory(path, drive_, name);
+    } catch (...) {
+      restore();
+      throw;
+    }
   }
-  ~DirectoryVisit() {
-    if (saved_) host_.restore_directory(drive_, *saved_);
-  }
+  ~DirectoryVisit() { restore(); }
   DirectoryVisit(const DirectoryVisit&) = delete;
   DirectoryVisit& operator=(const DirectoryVisit&) = delete;
 
  private:
+  void restore() {
+    if (saved_) host_.restore_directory(drive_, *saved_);
+  }
+
   host::Host& host_;
   uint8_t drive_;
   std::optional<std::string> saved_;
@@ -358,7 +368,13 @@ size_t FileServices::write_file(FileRecord& record, const uint8_t* buffer, size_
     record.position += put;
     done += put;
     if (done == count) break;
-    if (recover(kCantWrite, record.name) == Recovery::kIgnore) break;
+    if (recover(kCantWrite, record.name) == Recovery::kIgnore) {
+      // As if the write had succeeded: what follows lands where it belongs,
+      // so the loss stays within these bytes (an entry's data, not the
+      // layout of everything after it).
+      record.position += count - done;
+      done = count;
+    }
   }
   record.size = std::max(record.size, record.position);
   return done;

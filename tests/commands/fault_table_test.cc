@@ -6,42 +6,16 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 
-#include "commands/add_fixture.h"
-#include "commands/command_fixture.h"
+#include "commands/fault_fixture.h"
 #include "startup/run_zop.h"
 #include "support/faulty_host.h"
 #include "support/memory_host.h"
 
 namespace zop::fixtures {
 namespace {
-
-constexpr std::string_view kQuestion = "Retry, Ignore or Abort? ";
-const std::vector<std::string> kWorkFiles = {"ZOPSTMP0.TMP", "ZOPSTMP1.TMP", "ZOPSTMP2.TMP",
-                                             "ZOPSTMP3.TMP", "ZOPNAMES.LST"};
-
-// Every file and directory of drive C:, by path from the root.
-using Snapshot = std::map<std::string, std::string>;
-
-void take_snapshot(const MemoryHost& host, const std::string& directory, Snapshot& snapshot) {
-  for (const std::string& name : host.names(0, directory)) {
-    std::string path = directory + "\\" + name;
-    std::optional<std::string> contents = host.contents(0, path);
-    if (contents) {
-      snapshot[path] = *contents;
-    } else {
-      snapshot[path] = "<directory>";
-      take_snapshot(host, path, snapshot);
-    }
-  }
-}
-
-Snapshot snapshot_of(const MemoryHost& host) {
-  Snapshot snapshot;
-  take_snapshot(host, "", snapshot);
-  return snapshot;
-}
 
 // The output without the first failure message, its question and the line
 // end after the answer (and the notice a retried directory creation prints
@@ -60,67 +34,6 @@ std::optional<std::string> without_question(const std::string& output) {
   return output.substr(0, message) + output.substr(rest);
 }
 
-const std::string kArchive = "\\ARC.ZOP";
-const std::string kBackup = "\\ARC.BAK";
-
-std::string original_archive() {
-  return build_archive({compressed_entry("OLD.TXT", numbered_lines(200)),
-                        entry("DEEP.TXT").flags(0xA0).path("SUB\\").data("deep data"),
-                        compressed_entry("RAW.BIN", random_bytes(700, 7))});
-}
-
-constexpr size_t kOldEntries = 3;
-
-void add_sources(MemoryHost& host) {
-  host.add_file(0, "\\A.TXT", numbered_lines(300));
-  host.add_file(0, "\\B.BIN", random_bytes(900));
-  host.add_file(0, "\\C.TXT", numbered_lines(20));
-}
-
-void archive_only(MemoryHost& host) { host.add_file(0, kArchive, original_archive()); }
-
-void archive_and_sources(MemoryHost& host) {
-  add_sources(host);
-  archive_only(host);
-}
-
-// The commands, each over the same archive.
-enum class Family { add, extract, modify };
-struct Command {
-  std::string name;
-  Family family;
-  std::vector<std::string> arguments;
-  bool backup = false;  // -hk
-};
-
-const std::vector<Command>& commands() {
-  static const std::vector<Command> list = {
-      {"A", Family::add, {"a", "arc", "a.txt", "b.bin", "c.txt"}},
-      {"E", Family::extract, {"e", "arc"}},
-      {"X", Family::extract, {"x", "arc"}},
-      {"T", Family::extract, {"t", "arc"}},
-      {"D", Family::modify, {"d", "arc", "old.txt"}},
-      {"D -hk", Family::modify, {"d", "-hk", "arc", "old.txt"}, true},
-      {"G -hk", Family::modify, {"g", "-hk", "-gsecret", "arc"}, true},
-  };
-  return list;
-}
-
-void set_up(const Command& command, MemoryHost& host) {
-  if (command.family == Family::add) {
-    archive_and_sources(host);
-  } else {
-    archive_only(host);
-  }
-}
-
-struct Outcome {
-  int status = -1;
-  std::string output;
-  Snapshot files;
-  std::array<int, kOperationCount> calls{};
-};
-
 Outcome run_command(const Command& command, std::optional<Operation> operation, int nth,
                     const std::string& answer) {
   MemoryHost memory;
@@ -128,91 +41,13 @@ Outcome run_command(const Command& command, std::optional<Operation> operation, 
   memory.set_input(answer);
   FaultyHost host(memory);
   if (operation) host.fail(*operation, nth);
-  Outcome outcome;
-  outcome.status = startup::run_zop(host, command.arguments);
-  outcome.output = memory.output();
-  outcome.files = snapshot_of(memory);
-  for (size_t i = 0; i < kOperationCount; ++i) {
-    outcome.calls[i] = host.calls(static_cast<Operation>(i));
-  }
-  return outcome;
+  return run_through(command, memory, host);
 }
 
 const char* operation_name(Operation operation) {
-  static const char* const kNames[] = {"open",  "create", "read",   "write",     "close",
+  static const char* const kNames[] = {"open",   "create", "read",  "write", "close",
                                        "remove", "rename", "mkdir", "chdir", "set_size"};
   return kNames[static_cast<size_t>(operation)];
-}
-
-// The name the first failure message gives ("ZOPSTMP2.TMP" of "\r\nCan't
-// delete ZOPSTMP2.TMP \r\n").
-std::string failed_name(const std::string& output) {
-  size_t question = output.find(kQuestion);
-  size_t message = output.rfind("\r\nCan't ", question);
-  if (question == std::string::npos || message == std::string::npos) return "";
-  std::string line = output.substr(message, question - message);
-  size_t end = line.find_last_not_of(" \r\n");
-  size_t start = line.find_last_of(" ", end);
-  return line.substr(start + 1, end - start);
-}
-
-// The work files left, except one whose own deletion was answered Abort or
-// Ignore: the exit sequence does not try a step twice.
-std::vector<std::string> work_files_left(const Outcome& outcome) {
-  std::vector<std::string> left;
-  const bool delete_failed = outcome.output.find("\r\nCan't delete ") != std::string::npos;
-  for (const std::string& name : kWorkFiles) {
-    if (delete_failed && name == failed_name(outcome.output)) continue;
-    if (outcome.files.count("\\" + name) != 0) left.push_back(name);
-  }
-  return left;
-}
-
-std::string file_or_nothing(const Snapshot& files, const std::string& path) {
-  auto found = files.find(path);
-  return found == files.end() ? "<none>" : found->second;
-}
-
-// The files whose "Adding" line was finished before the first question.
-size_t added_before_question(const std::string& output) {
-  size_t question = output.find(kQuestion);
-  std::string before = output.substr(0, output.rfind("\r\nCan't ", question));
-  size_t count = 0;
-  for (size_t at = 0; (at = before.find("Adding ", at)) != std::string::npos; ++at) {
-    if (before.find("\r\n", at) != std::string::npos) ++count;
-  }
-  return count;
-}
-
-// After an abandoned add: the archive holds entries that are, in order,
-// byte for byte the entries of the clean run, at least the old ones and
-// those added before the failure, followed by at most one entry whose
-// entry_size is still 0.
-std::string check_added_entries(const std::string& archive, const std::string& clean,
-                                size_t complete_before) {
-  ArchiveContents left = read_archive(archive);
-  ArchiveContents complete = read_archive(clean);
-  if (left.truncated_header) return "a truncated header";
-  if (left.entries.size() > complete.entries.size()) return "more entries than the clean run";
-  if (left.entries.size() < complete_before) return "a complete entry lost";
-  uint64_t end = 0;
-  for (size_t i = 0; i < left.entries.size(); ++i) {
-    const ArchivedEntry& entry = left.entries[i];
-    const ArchivedEntry& expected = complete.entries[i];
-    end = entry.start + entry.prefixes.size() + catalogue::kHeaderSize + entry.data.size();
-    if (archive.substr(entry.start, end - entry.start) !=
-        clean.substr(expected.start, end - expected.start)) {
-      return "entry " + std::to_string(i) + " differs";
-    }
-  }
-  if (archive.size() > end) {
-    // What follows is the incomplete entry: prefixes, a header holding 0.
-    ArchiveContents rest = read_archive(archive.substr(end));
-    if (!rest.entries.empty() && rest.entries[0].header.entry_size != 0) {
-      return "an entry after the complete ones";
-    }
-  }
-  return "";
 }
 
 // An entry as it stands for itself: path, header and data.
@@ -249,25 +84,37 @@ std::string check_ignored_add(const std::string& archive, const std::string& cle
 // The observed state after a fault answered Abort; empty when sound.
 std::string check_abort(const Command& command, const Outcome& aborted, const Outcome& clean) {
   if (aborted.status != 2) return "status " + std::to_string(aborted.status);
-  std::vector<std::string> left = work_files_left(aborted);
-  if (!left.empty()) return "work file left: " + left.front();
-  const std::string archive = file_or_nothing(aborted.files, kArchive);
-  switch (command.family) {
-    case Family::add:
-      return check_added_entries(archive, file_or_nothing(clean.files, kArchive),
-                                 kOldEntries + added_before_question(aborted.output));
-    case Family::extract:
-      if (archive != original_archive()) return "the archive changed";
-      return "";
-    case Family::modify:
-      if (command.backup) {
-        // The old archive is either still in place or held by the backup.
-        const std::string backup = file_or_nothing(aborted.files, kBackup);
-        if (backup == "<none>" ? archive != original_archive() : backup != original_archive()) {
-          return "the backup does not hold the archive";
-        }
-      }
-      return "";
+  return check_abandoned(command, aborted, clean);
+}
+
+// The file of the last "Extracting" line before the first question
+// ("\SUB\IN\DEEP.TXT").
+std::string extracting_before_question(const std::string& output) {
+  constexpr std::string_view kExtracting = "Extracting ";
+  size_t at = output.rfind(kExtracting, output.find(kQuestion));
+  if (at == std::string::npos) return "";
+  size_t start = at + kExtracting.size();
+  return "\\" + output.substr(start, output.find(' ', start) - start);
+}
+
+// After an ignored failure of an extraction: the archive is as it was, and
+// every file on the drive is the clean run's but for the one being
+// extracted and the one the message names (and the work files, which
+// work_files_left sees to). Files may be missing: an ignored read of the
+// archive during the selection ends the walk where the read stopped. A
+// directory level that could not be created, answered Ignore, lets the walk
+// go on with the next level from where it stands, which may make that
+// directory in the wrong place: directories are not compared.
+std::string check_ignored_extract(const Outcome& ignored, const Outcome& clean) {
+  if (file_or_nothing(ignored.files, kArchive) != original_archive()) return "the archive changed";
+  std::set<std::string> hit = {extracting_before_question(ignored.output),
+                               "\\" + failed_name(ignored.output)};
+  for (const std::string& name : kWorkFiles) hit.insert("\\" + name);
+  for (const auto& [path, bytes] : ignored.files) {
+    if (hit.count(path) == 0 && bytes != kDirectoryMark &&
+        bytes != file_or_nothing(clean.files, path)) {
+      return path + " differs";
+    }
   }
   return "";
 }
@@ -284,9 +131,13 @@ std::string check_ignore(const Command& command, const Outcome& ignored, const O
                                             file_or_nothing(clean.files, kArchive));
     if (!problem.empty()) return problem;
   }
+  if (command.family == Family::extract) {
+    std::string problem = check_ignored_extract(ignored, clean);
+    if (!problem.empty()) return problem;
+  }
   if (command.backup) {
     const std::string backup = file_or_nothing(ignored.files, kBackup);
-    if (backup != "<none>" && backup != original_archive()) return "the backup changed";
+    if (backup != kNoFile && backup != original_archive()) return "the backup changed";
   }
   return "";
 }
@@ -316,9 +167,10 @@ std::string check_silent(Operation operation, const Outcome& failed, const Outco
 }
 
 const std::vector<Operation> kOperations = {
-    Operation::kOpen,   Operation::kCreate, Operation::kRead,          Operation::kWrite,
-    Operation::kClose,  Operation::kRemove, Operation::kRename,        Operation::kMakeDirectory,
-    Operation::kChangeDirectory, Operation::kSetSize};
+    Operation::kOpen,   Operation::kCreate,        Operation::kRead,
+    Operation::kWrite,  Operation::kClose,         Operation::kRemove,
+    Operation::kRename, Operation::kMakeDirectory, Operation::kChangeDirectory,
+    Operation::kSetSize};
 
 TEST(FaultTable, EveryFailedOperationAnsweredRetryIgnoreOrAbort) {
   std::map<std::string, int> tally;

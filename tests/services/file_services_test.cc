@@ -53,11 +53,13 @@ TEST_F(FileServicesTest, ARetryOnAStillFullDiskAsksAgainAndMovesNothingTwice) {
   ASSERT_TRUE(files.create(out));
   host.fill_disk(4);
   memory.set_input("r\r\ni\r\n");
-  EXPECT_EQ(write_text(out, "abcdefghij"), 4u);
+  // Ignore goes on as if the write had succeeded: the next bytes land after
+  // the six that were not written.
+  EXPECT_EQ(write_text(out, "abcdefghij"), 10u);
   host.free_space();
   EXPECT_EQ(write_text(out, "XY"), 2u);
   files.close(out);
-  EXPECT_EQ(memory.contents(0, "OUT.DAT"), "abcdXY");
+  EXPECT_EQ(memory.contents(0, "OUT.DAT"), "abcd" + std::string(6, '\0') + "XY");
   EXPECT_EQ(output(), "\r\nCan't write to OUT.DAT      \r\n" + kQuestion + 
                           "\r\nCan't write to OUT.DAT      \r\n" + kQuestion);
 }
@@ -68,7 +70,7 @@ TEST_F(FileServicesTest, IgnoreKeepsWhatWasWrittenAndMarksTheRunFailed) {
   host.set_partial_transfer(2);
   host.fail(Operation::kWrite);
   memory.set_input("i\r\n");
-  EXPECT_EQ(write_text(out, "abcdef"), 2u);
+  EXPECT_EQ(write_text(out, "abcdef"), 6u);
   files.close(out);
   EXPECT_EQ(memory.contents(0, "OUT.DAT"), "ab");
   EXPECT_TRUE(failure);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,26 @@ int wait_with_limit(pid_t child) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+// Waits until the output file shows `text` (or the child has ended), then
+// sends SIGINT and closes the child's input.
+void interrupt_when_shown(pid_t child, const fs::path& output_path, const std::string& text,
+                          int input_fd) {
+  auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (read_whole(output_path).find(text) != std::string::npos) {
+      kill(child, SIGINT);
+      break;
+    }
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == child) {
+      break;  // it ended without showing the text; wait_with_limit reaps it
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  close(input_fd);
 }
 
 }  // namespace
@@ -112,7 +133,19 @@ CliResult CliSandbox::run(const CliRun& spec) {
   const std::string directory = (fs::path(root_) / spec.working_directory).string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
+  int input_pipe[2] = {-1, -1};
+  if (spec.interrupt_when_output_shows) {
+    // The input is queued before the child starts (it fits the pipe's buffer).
+    if (pipe(input_pipe) != 0 || write(input_pipe[1], spec.input.data(), spec.input.size()) !=
+                                     static_cast<ssize_t>(spec.input.size())) {
+      throw std::runtime_error("cannot queue the input");
+    }
+    posix_spawn_file_actions_adddup2(&actions, input_pipe[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input_pipe[1]);
+    posix_spawn_file_actions_addclose(&actions, input_pipe[0]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -122,6 +155,10 @@ CliResult CliSandbox::run(const CliRun& spec) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " ZOP_BINARY);
 
+  if (spec.interrupt_when_output_shows) {
+    close(input_pipe[0]);
+    interrupt_when_shown(child, output_path, *spec.interrupt_when_output_shows, input_pipe[1]);
+  }
   CliResult result;
   result.exit_status = wait_with_limit(child);
   result.output = read_whole(output_path);

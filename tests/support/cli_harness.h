@@ -26,6 +26,10 @@ struct CliRun {
   std::string input;                  // standard input bytes (a file, not a terminal)
   std::string working_directory;      // relative to the tree's root; empty = the root
   std::map<std::string, std::string> environment;  // further variables
+  // Ctrl-C at a chosen moment: SIGINT is sent once standard output shows this
+  // text. Standard input is then a pipe that stays open until the signal, so
+  // that a question shown there waits for it.
+  std::optional<std::string> interrupt_when_output_shows;
 };
 
 class CliSandbox {
