@@ -105,6 +105,7 @@ class AddFamily {
   catalogue::Catalogue catalogue_;
   catalogue::QueryDialogue queries_;
   catalogue::ScannedDirectories directories_;
+  bool entry_damaged_ = false;  // an entry of this run went through an ignored error
 };
 
 void AddFamily::run(AddCommand command) {
@@ -181,15 +182,22 @@ void AddFamily::add_line(EntryAdder& adder) {
       add = false;
     }
   }
-  if (!add || !adder.add({file.disk, file.shown, *found, drive, stored_path})) {
-    catalogue_.prefix_writer().consider(drive, stored_path);
-  }
+  const bool failed_before = run_.failure;
+  const bool added = add && adder.add({file.disk, file.shown, *found, drive, stored_path});
+  if (!added) catalogue_.prefix_writer().consider(drive, stored_path);
+  // An entry written through an error answered Ignore may be damaged, and a
+  // damaged header hides the entries after it from every reader.
+  if (added && run_.failure && !failed_before) entry_damaged_ = true;
 
-  bool remove = in_archive
-                    ? catalogue_.list_mark(3) != catalogue::kMarkOn
-                    : queries_.decide(settings.delete_conditions, catalogue::ConditionUse::remove,
-                                      false, {}, {}, file.shown);
-  // A file that is gone needs no deleting.
+  // A file that was to be added and could not be (too large, not readable),
+  // or that went into the archive after a damaged entry, may be in no
+  // archive intact: it stays, without a query. One that is gone needs no
+  // deleting.
+  const bool kept = add && (!added || entry_damaged_);
+  bool remove = !kept && (in_archive ? catalogue_.list_mark(3) != catalogue::kMarkOn
+                                     : queries_.decide(settings.delete_conditions,
+                                                       catalogue::ConditionUse::remove, false, {},
+                                                       {}, file.shown));
   if (remove && files.find(file.disk, kSeeEverything)) files.remove(file.disk);
 }
 

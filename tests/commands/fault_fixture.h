@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,10 +60,17 @@ inline std::string original_archive() {
 
 inline constexpr size_t kOldEntries = 3;
 
+// The files A and M add, by path.
+inline const std::vector<std::pair<std::string, std::string>>& sources() {
+  static const std::vector<std::pair<std::string, std::string>> files = {
+      {"\\A.TXT", numbered_lines(300)},
+      {"\\B.BIN", random_bytes(900)},
+      {"\\C.TXT", numbered_lines(20)}};
+  return files;
+}
+
 inline void add_sources(MemoryHost& host) {
-  host.add_file(0, "\\A.TXT", numbered_lines(300));
-  host.add_file(0, "\\B.BIN", random_bytes(900));
-  host.add_file(0, "\\C.TXT", numbered_lines(20));
+  for (const auto& [path, data] : sources()) host.add_file(0, path, data);
 }
 
 inline void archive_only(MemoryHost& host) { host.add_file(0, kArchive, original_archive()); }
@@ -84,6 +92,7 @@ struct Command {
 inline const std::vector<Command>& commands() {
   static const std::vector<Command> list = {
       {"A", Family::add, {"a", "arc", "a.txt", "b.bin", "c.txt"}},
+      {"M", Family::add, {"m", "arc", "a.txt", "b.bin", "c.txt"}},
       {"E", Family::extract, {"e", "arc"}},
       {"X", Family::extract, {"x", "arc"}},
       {"T", Family::extract, {"t", "arc"}},
@@ -199,6 +208,30 @@ inline std::string check_added_entries(const std::string& archive, const std::st
   return "";
 }
 
+// An entry as it stands for itself: path, header and data.
+inline std::string entry_text(const ArchivedEntry& entry) {
+  catalogue::HeaderBytes header = catalogue::encode_header(entry.header);
+  return entry.path + "|" + std::string(header.begin(), header.end()) + entry.data;
+}
+
+// A source file is deleted (by M) only when the archive holds it intact:
+// an entry of its name whose data gives the file's bytes and checksum.
+inline std::string check_sources_kept(const Outcome& run) {
+  const ArchiveContents contents = read_archive(file_or_nothing(run.files, kArchive));
+  for (const auto& [path, data] : sources()) {
+    if (run.files.count(path) != 0) continue;
+    const catalogue::EntryName name = dos_name(path.substr(1));
+    bool held = false;
+    for (const ArchivedEntry& entry : contents.entries) {
+      if (entry.header.name != name || entry.header.checksum != entry_checksum(data)) continue;
+      const bool stored = entry.data.size() == entry.header.original_length;
+      held = held || (stored ? entry.data : decoded(entry)) == data;
+    }
+    if (!held) return path + " deleted but not in the archive";
+  }
+  return "";
+}
+
 // What an abandoned run (Abort, Ctrl-Break) must leave; empty when sound: no
 // work file; after an add, the entries completed before, intact; after an
 // extraction, the archive as it was; after a rewrite with -hk, the old
@@ -209,9 +242,12 @@ inline std::string check_abandoned(const Command& command, const Outcome& abando
   if (!left.empty()) return "work file left: " + left.front();
   const std::string archive = file_or_nothing(abandoned.files, kArchive);
   switch (command.family) {
-    case Family::add:
+    case Family::add: {
+      std::string problem = check_sources_kept(abandoned);
+      if (!problem.empty()) return problem;
       return check_added_entries(archive, file_or_nothing(clean.files, kArchive),
                                  kOldEntries + added_before_failure(abandoned.output));
+    }
     case Family::extract:
       return archive == original_archive() ? "" : "the archive changed";
     case Family::modify:

@@ -50,12 +50,6 @@ const char* operation_name(Operation operation) {
   return kNames[static_cast<size_t>(operation)];
 }
 
-// An entry as it stands for itself: path, header and data.
-std::string entry_text(const ArchivedEntry& entry) {
-  catalogue::HeaderBytes header = catalogue::encode_header(entry.header);
-  return entry.path + "|" + std::string(header.begin(), header.end()) + entry.data;
-}
-
 // After an ignored failure of an add: the archive walks to its end, and its
 // entries are entries of the clean run in their order, some perhaps left
 // out (a file that was not read, an empty list file), with at most one that
@@ -129,6 +123,7 @@ std::string check_ignore(const Command& command, const Outcome& ignored, const O
   if (command.family == Family::add) {
     std::string problem = check_ignored_add(file_or_nothing(ignored.files, kArchive),
                                             file_or_nothing(clean.files, kArchive));
+    if (problem.empty()) problem = check_sources_kept(ignored);
     if (!problem.empty()) return problem;
   }
   if (command.family == Family::extract) {

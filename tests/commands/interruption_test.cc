@@ -1,4 +1,4 @@
-// Ctrl-Break during A, X and D: in-process after each of the file
+// Ctrl-Break during A, M, X and D: in-process after each of the file
 // operations of a clean run, and through the built program with SIGINT
 // while it waits at a question. Every interrupted run ends with status 2
 // and "Break signaled!", leaves no work file, and an interrupted add keeps
@@ -54,10 +54,11 @@ std::string check_interrupted(const Command& command, const Outcome& broken, con
   return check_abandoned(command, broken, clean);
 }
 
-TEST(Interruption, ABreakAfterAnyFileOperationOfAXOrD) {
+TEST(Interruption, ABreakAfterAnyFileOperationOfAMXOrD) {
   int points = 0;
   for (const Command& command : commands()) {
-    if (command.name != "A" && command.name != "X" && command.name.front() != 'D') continue;
+    const char letter = command.name.front();
+    if (letter != 'A' && letter != 'M' && letter != 'X' && letter != 'D') continue;
     MemoryHost memory;
     set_up(command, memory);
     FaultyHost counting(memory);
