@@ -694,6 +694,12 @@ void MatchFinder::choose_and_record(uint32_t p, PositionRecord& record) {
   // Moving on needs a (shortened) length of at least 3 equal to the target
   // (L - 1) - k, so only targets of 3 or more can move.
   uint32_t current = chosen;
+  const uint32_t after_chosen = (chosen + 1) & kRingMask;
+  if (after_chosen == newest_ || ring_[after_chosen].length < kMinMatch) {
+    // Nothing to move on to: every shorter variant uses the chosen match.
+    std::fill(record.distance_costs.begin() + 1, record.distance_costs.end(), cost);
+    return;
+  }
   for (uint32_t k = 1; k <= kShorterVariants; ++k) {
     const uint32_t next = (current + 1) & kRingMask;
     if (next != newest_ && length >= k + 1 + kMinMatch && ring_[next].length == length - 1 - k) {
