@@ -255,6 +255,11 @@ bool FileServices::remove(const startup::NameRecord& name) {
   }
 }
 
+bool FileServices::remove_quietly(const startup::NameRecord& name) {
+  DirectoryVisit visit(*this, name);
+  return host_.remove(name.drive, name.dos_name());
+}
+
 bool FileServices::rename_to_backup(const startup::NameRecord& name, char second, char third) {
   return rename_extension(name, {'B', second, third});
 }

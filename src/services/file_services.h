@@ -151,6 +151,8 @@ class FileServices {
 
   // --- Names ---------------------------------------------------------------
   bool remove(const startup::NameRecord& name);
+  // One attempt without any message (the exit sequence, after an Abort).
+  bool remove_quietly(const startup::NameRecord& name);
   // Renames the file to its name with the extension "B" + the two characters;
   // no message. Never replaces an existing file.
   bool rename_to_backup(const startup::NameRecord& name, char second, char third);

@@ -75,7 +75,15 @@ class CleanUp {
       work.file.name.set_name(kWorkFileNames[static_cast<size_t>(kind)]);
     }
     work.created = false;
-    run_.files.remove(work.file.name);
+    try {
+      run_.files.remove(work.file.name);
+    } catch (services::ProgramExit&) {
+      // Abort: the sequence starts again in error mode without this step.
+      // One more attempt, without a question, so that a passing failure
+      // leaves no work file behind.
+      run_.files.remove_quietly(work.file.name);
+      throw;
+    }
   }
 
   Run& run_;

@@ -143,13 +143,13 @@ inline std::string failed_name(const std::string& output) {
   return line.substr(start + 1, end - start);
 }
 
-// The work files left, except one whose own deletion was answered Abort or
-// Ignore: the exit sequence does not try a step twice.
+// The work files left, except one whose own deletion was answered Ignore.
 inline std::vector<std::string> work_files_left(const Outcome& outcome) {
   std::vector<std::string> left;
-  const bool delete_failed = outcome.output.find("\r\nCan't delete ") != std::string::npos;
+  const bool delete_ignored =
+      outcome.output.find("\r\nCan't delete ") != std::string::npos && outcome.status == 1;
   for (const std::string& name : kWorkFiles) {
-    if (delete_failed && name == failed_name(outcome.output)) continue;
+    if (delete_ignored && name == failed_name(outcome.output)) continue;
     if (outcome.files.count("\\" + name) != 0) left.push_back(name);
   }
   return left;

@@ -122,7 +122,8 @@ TEST_F(ExitSequenceTest, ADeletionThatAlwaysFailsEndsWithEachStepRunOnce) {
             "\r\nCan't delete ZOPSTMP2.TMP \r\nRetry, Ignore or Abort? \r\n"
             "\r\nCan't delete ZOPSTMP1.TMP \r\nRetry, Ignore or Abort? \r\n\r\n");
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(faulty.calls(fixtures::Operation::kRemove), 2);
+  // Each deletion is asked about once, then tried once more without a question.
+  EXPECT_EQ(faulty.calls(fixtures::Operation::kRemove), 4);
 }
 
 TEST_F(ExitSequenceTest, TheBaseDirectoryIsMadeAtOnceAndLeftAtTheEnd) {
