@@ -327,6 +327,14 @@ void Catalogue::carry_entry_over(CarryMode mode) {
   services::FileServices& files = run_.files;
   services::Console& console = run_.console;
   const EntryHeader header = reader_->header();
+  // The header as it is written (G and R change its flags); a volume change
+  // while the entry is copied starts the next volume with a copy of it.
+  HeaderBytes written = encode_header(header);
+  if (mode == CarryMode::toggle_garble) written[kFlagsOffset] ^= kFlagGarbled;
+  if (mode == CarryMode::remove_path) {
+    written[kFlagsOffset] &= static_cast<uint8_t>(~kFlagCurrentPath);
+  }
+  files.set_current_entry_header(written);
   std::string prefix = carried_prefix(mode);
   // A write of no bytes would cut the archive at the write position.
   if (!prefix.empty()) {
@@ -338,19 +346,17 @@ void Catalogue::carry_entry_over(CarryMode mode) {
     copy_archive_bytes(header.entry_size, false);
   } else {
     console.name_field(reinterpret_cast<const char*>(header.name.data()));
-    HeaderBytes bytes;
-    if (files.read(files.archive_source, bytes.data(), bytes.size()) < bytes.size()) {
+    HeaderBytes read_header;
+    if (files.read(files.archive_source, read_header.data(), read_header.size()) <
+        read_header.size()) {
       report_truncated_header();
     }
     bool garble = mode == CarryMode::toggle_garble;
     if (garble) {
       console.text((header.flags & kFlagGarbled) != 0 ? kWasUngarbled : kWasGarbled);
-      bytes[kFlagsOffset] ^= kFlagGarbled;
       run_.garbler.restart();
-    } else {
-      bytes[kFlagsOffset] &= static_cast<uint8_t>(~kFlagCurrentPath);
     }
-    files.write(files.archive_destination, bytes.data(), bytes.size());
+    files.write(files.archive_destination, written.data(), written.size());
     copy_archive_bytes(header.data_size(), garble);
     console.line_end();
   }
@@ -377,10 +383,7 @@ std::string Catalogue::carried_prefix(CarryMode mode) {
   return prefix;
 }
 
-void Catalogue::finish_carried_entry_volumes() {
-  // Multi-volume archives: the continuation header of the volume this entry
-  // ended in is brought up to date here.
-}
+void Catalogue::finish_carried_entry_volumes() { run_.files.update_continuation_header(); }
 
 void Catalogue::note_written_entry(uint16_t date, uint16_t time) {
   uint32_t stamp = stamp_of(date, time);
@@ -406,6 +409,7 @@ void Catalogue::finish_rewrite() {
   files.set_current_destination(files.archive_destination);
   files.close_with_date(rewritten_archive_stamp());
   files.close(files.archive_source);
+  files.delete_surplus_volumes();
 }
 
 }  // namespace zop::catalogue

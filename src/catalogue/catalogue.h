@@ -165,7 +165,8 @@ class Catalogue {
   std::optional<host::DosStamp> rewritten_archive_stamp() const;
   // Ends a rewrite: the archive is cut after the last byte written, dated as
   // rewritten_archive_stamp says, and closed, with the source when it is a
-  // backup.
+  // backup; with volumes, the old volume files after its last volume are
+  // deleted (unless -hk).
   void finish_rewrite();
 
  private:

@@ -269,12 +269,15 @@ bool EntryAdder::add(const FileToAdd& file) {
   // Prefixes and header go out in one write, so that an interruption leaves
   // either nothing of them or a header whose entry_size is still 0.
   catalogue::HeaderBytes bytes = catalogue::encode_header(header);
+  files.set_current_entry_header(bytes);
   std::string start = prefix.bytes;
   start.append(bytes.begin(), bytes.end());
-  const uint64_t header_start = archive.position + prefix.bytes.size();
+  const services::ArchivePosition header_start =
+      files.advanced(files.archive_write_position(), prefix.bytes.size());
   files.write(archive, reinterpret_cast<const uint8_t*>(start.data()), start.size());
   files.archive_write_count = catalogue::kHeaderSize;
-  const uint64_t placeholders = header_start + catalogue::kEntrySizeOffset;
+  const services::ArchivePosition placeholders =
+      files.advanced(header_start, catalogue::kEntrySizeOffset);
   catalogue_.note_written_entry(header.date, header.time);
 
   // The final pass straight into the archive, garbled when a password is in force.
@@ -296,14 +299,14 @@ bool EntryAdder::add(const FileToAdd& file) {
 
   // The shortest of stored data, the final stream and the best trial stream.
   if (!encoded || written >= lengths.original + catalogue::kHeaderSize) {
-    archive.position = placeholders;
+    files.set_archive_write_position(placeholders);
     files.write(archive, bytes.data() + catalogue::kEntrySizeOffset,
                 catalogue::kHeaderSize - catalogue::kEntrySizeOffset);
     run.start_entry();
     copy_stored(source, lengths, data_size);
     if (data_size != lengths.take) header.original_length = static_cast<uint32_t>(data_size);
   } else if (best && best->length + catalogue::kHeaderSize < written) {
-    archive.position = placeholders;
+    files.set_archive_write_position(placeholders);
     files.write(archive, bytes.data() + catalogue::kEntrySizeOffset,
                 catalogue::kHeaderSize - catalogue::kEntrySizeOffset);
     run.start_entry(false);  // the trial bytes are garbled from the first key position
@@ -316,22 +319,20 @@ bool EntryAdder::add(const FileToAdd& file) {
   files.close(source);
 
   // The fix-up: the whole header again with entry_size and checksum, then
-  // the archive is cut after the data and closed. When a shorter copy
-  // replaced the final stream, the stream's tail is cut off before the
-  // header is completed, so that an interruption never leaves a complete
-  // entry followed by stray bytes.
-  const uint64_t end =
-      placeholders + catalogue::kHeaderSize - catalogue::kEntrySizeOffset + data_size;
-  if (archive.size > end) {
-    archive.position = end;
-    files.write(archive, nullptr, 0);
-  }
+  // the archive is cut after the data and closed. The archive is cut first,
+  // so that when a shorter copy replaced the final stream an interruption
+  // never leaves a complete entry followed by the stream's tail (with
+  // volumes, whole volumes of it). Back at the end, a continuation header
+  // of this entry in the last volume gets the entry's bytes in that volume.
+  const services::ArchivePosition end = files.archive_write_position();
+  files.write(archive, nullptr, 0);
   header.entry_size = static_cast<uint32_t>(catalogue::kHeaderSize + data_size);
   header.checksum = run.checksum.value();
   bytes = catalogue::encode_header(header);
-  archive.position = header_start;
+  files.set_archive_write_position(header_start);
   files.write(archive, bytes.data(), bytes.size());
-  archive.position = end;
+  files.set_archive_write_position(end);
+  files.update_continuation_header();
   close_archive();
 
   console.number(static_cast<uint32_t>(data_size));

@@ -71,27 +71,13 @@ std::optional<catalogue::EntryName> ask_new_name(startup::Run& run) {
   }
 }
 
-class Renamer {
- public:
-  explicit Renamer(startup::Run& run) : run_(run) {}
-
-  // Writes the new name over the entry's name field, in place.
-  void rename(const catalogue::EntryName& name, services::ArchivePosition header) {
-    services::FileServices& files = run_.files;
-    if (!opened_) {
-      opened_ = true;
-      writable_ = files.open(files.archive_destination, host::OpenMode::kReadWrite);
-    }
-    if (!writable_) return;
-    files.set_archive_write_position(header);
-    files.write(files.archive_destination, name.data(), name.size());
-  }
-
- private:
-  startup::Run& run_;
-  bool opened_ = false;
-  bool writable_ = false;
-};
+// Writes the new name over the entry's name field, in place; with volumes a
+// name that straddles a volume end goes on after the next volume's
+// continuation header.
+void rename_entry(startup::Run& run, const catalogue::EntryName& name,
+                  services::ArchivePosition header) {
+  run.files.overwrite_archive(header, name.data(), name.size());
+}
 
 void list_archive(startup::Run& run, bool renaming) {
   run.settings.full_drive_info = true;
@@ -100,12 +86,11 @@ void list_archive(startup::Run& run, bool renaming) {
   services::Console& console = run.console;
   console.text(catalogue::listing_column_header());
   catalogue::ListingFormatter formatter(run.settings.names_without_paths);
-  Renamer renamer(run);
   while (catalogue.next_selected_entry() == catalogue::EntryRead::entry) {
     console.text(formatter.entry_lines(catalogue.reader()));
     if (!renaming) continue;
     if (std::optional<catalogue::EntryName> name = ask_new_name(run)) {
-      renamer.rename(*name, catalogue.header_position());
+      rename_entry(run, *name, catalogue.header_position());
       console.text(catalogue::name_column(*name));
       console.line_end();
     }
