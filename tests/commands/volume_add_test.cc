@@ -44,15 +44,13 @@ TEST(VolumeAdd, WithAPromptOnlyANextVolumeThatDoesNotExistIsAnnounced) {
   sandbox.write_file("arc.z02", std::string(70000, 'x'));  // left from another archive
   CliResult result = sandbox.run({"a", "-v?", "-m0", "arc", "data.bin"}, "\r\n\r\n\r\n");
   const std::string press_enter = "Press ENTER to continue: \r\n";
-  EXPECT_EQ(result.output,
-            kBanner + creating() +
-                // The walk over the new, empty archive reaches its end and looks
-                // for a next volume, as every walk to the end of an archive does.
-                "\r\nCan't find next volume " + field("ARC.Z01") + "\r\n" + press_enter +
-                adding("DATA.BIN", 200000) + "\r\nGoing to create next volume " +
-                field("ARC.Z01") + "\r\n" + press_enter + "\r\nGoing to create next volume " +
-                field("ARC.Z03") + "\r\n" + press_enter + "200000 compressed\r\n" +
-                file_count(1));
+  // The walk over the new, empty archive reaches its end and looks for a
+  // next volume, as every walk to the end of an archive does.
+  EXPECT_EQ(result.output, kBanner + creating() + "\r\nCan't find next volume " + field("ARC.Z01") +
+                               "\r\n" + press_enter + adding("DATA.BIN", 200000) +
+                               "\r\nGoing to create next volume " + field("ARC.Z01") + "\r\n" +
+                               press_enter + "\r\nGoing to create next volume " + field("ARC.Z03") +
+                               "\r\n" + press_enter + "200000 compressed\r\n" + file_count(1));
   // The old ARC.Z02 is written over from its start and cut to its new length.
   EXPECT_TRUE(
       same_volumes(volume_files(result.files), volumes_of({entry("DATA.BIN").data(kData)})));
@@ -69,9 +67,9 @@ TEST(VolumeAdd, AFileAddedToAMultiVolumeArchiveGoesOnInItsLastVolume) {
   EXPECT_EQ(result.output, kBanner + updating() + adding("TWO.BIN", 50000) +
                                "50000 compressed\r\n" + file_count(1));
   // ONE.BIN is carried over in place: its copy in ARC.Z01 is written anew.
-  EXPECT_TRUE(same_volumes(volume_files(result.files),
-                           volumes_of({entry("ONE.BIN").data(one), entry("TWO.BIN").data(two)},
-                                      1)));
+  EXPECT_TRUE(
+      same_volumes(volume_files(result.files),
+                   volumes_of({entry("ONE.BIN").data(one), entry("TWO.BIN").data(two)}, 1)));
 }
 
 TEST(VolumeAdd, AnUpdateThatShortensTheArchiveLeavesNoOldVolumeUnderTheArchivesNames) {
@@ -104,9 +102,9 @@ TEST(VolumeAdd, AnUpdateThatShortensTheArchiveLeavesNoOldVolumeUnderTheArchivesN
     EXPECT_EQ(result.files["arc.zop"],
               entry("BIG.BIN").data(new_data).time(dos_time(13, 34, 56)).bytes());
     if (c.names.size() > 1) {
-      EXPECT_TRUE(same_volumes({result.files["arc.bak"], result.files["arc.b01"],
-                                result.files["arc.b02"]},
-                               old_volumes));
+      EXPECT_TRUE(
+          same_volumes({result.files["arc.bak"], result.files["arc.b01"], result.files["arc.b02"]},
+                       old_volumes));
     }
   }
 }

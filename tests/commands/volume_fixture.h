@@ -46,8 +46,8 @@ inline std::vector<std::string> volumes_of(const std::vector<TestEntry>& entries
   std::vector<std::string> volumes = {stream.substr(0, kVolumeSize)};
   for (uint64_t start = kVolumeSize; start < stream.size(); start += kLaterVolumeData) {
     const uint64_t stop = std::min<uint64_t>(start + kLaterVolumeData, stream.size());
-    const size_t owner = static_cast<size_t>(
-        std::upper_bound(ends.begin(), ends.end(), start) - ends.begin());
+    const size_t owner =
+        static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), start) - ends.begin());
     catalogue::EntryHeader copy = entries[owner].header();
     copy.flags |= catalogue::kFlagContinuation;
     copy.entry_size = static_cast<uint32_t>(kHeaderBytes + std::min(ends[owner], stop) - start);
@@ -101,9 +101,9 @@ inline ::testing::AssertionResult same_volumes(const std::vector<std::string>& a
     if (a == e) continue;
     size_t at = 0;
     while (at < a.size() && at < e.size() && a[at] == e[at]) ++at;
-    return ::testing::AssertionFailure() << volume_name(volume) << " has " << a.size()
-                                         << " bytes instead of " << e.size()
-                                         << ", first difference at " << at;
+    return ::testing::AssertionFailure()
+           << volume_name(volume) << " has " << a.size() << " bytes instead of " << e.size()
+           << ", first difference at " << at;
   }
   return ::testing::AssertionSuccess();
 }

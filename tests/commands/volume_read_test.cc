@@ -87,9 +87,8 @@ class VolumeReadTest : public ::testing::Test {
   const std::string one = random_bytes(100000, 1);
   const std::string two = numbered_lines(2000).substr(0, 40000);
   const std::string three = random_bytes(70000, 3);
-  const std::vector<TestEntry> entries = {
-      entry("ONE.BIN").data(one), entry("TWO.TXT").data(two),
-      entry("THREE.DAT").path("SUB\\").flags(0xA0).data(three)};
+  const std::vector<TestEntry> entries = {entry("ONE.BIN").data(one), entry("TWO.TXT").data(two),
+                                          entry("THREE.DAT").path("SUB\\").flags(0xA0).data(three)};
   CliSandbox sandbox;
   std::vector<std::string> volumes;
 };
@@ -122,8 +121,7 @@ TEST_F(VolumeReadTest, WithoutVReadingStopsAtTheEndOfTheFirstVolume) {
             listing_of("ARC.ZOP", line(entries[0]), "1 file(s)        100000     100000 1.000 "));
   CliResult tested = sandbox.run({"t", "arc"});
   EXPECT_EQ(tested.output, kBanner + processing() + "Testing " + field("ONE.BIN") +
-                               "\r\nCan't read next record from " + field("ARC.ZOP") +
-                               "\r\n\r\n");
+                               "\r\nCan't read next record from " + field("ARC.ZOP") + "\r\n\r\n");
   EXPECT_EQ(tested.exit_status, 2);
 }
 
@@ -131,13 +129,12 @@ TEST_F(VolumeReadTest, AMissingMiddleVolumeEndsTheArchiveThere) {
   remove_volume(2);
   const std::string two_entries = "2 file(s)        140000     140000 1.000 ";
   CliResult listed = sandbox.run({"l", "-v", "arc"});
-  EXPECT_EQ(listed.output,
-            listing_of("ARC.ZOP", line(entries[0]) + line(entries[1]), two_entries));
+  EXPECT_EQ(listed.output, listing_of("ARC.ZOP", line(entries[0]) + line(entries[1]), two_entries));
 
   // With -v? the user is asked once to make the volume available.
   CliResult asked = sandbox.run({"l", "-v?", "arc"}, "\r\n\r\n");
-  const std::string prompt = "\r\nCan't find next volume " + field("ARC.Z02") +
-                             "\r\nPress ENTER to continue: \r\n";
+  const std::string prompt =
+      "\r\nCan't find next volume " + field("ARC.Z02") + "\r\nPress ENTER to continue: \r\n";
   std::string expected = listing_of("ARC.ZOP", line(entries[0]) + line(entries[1]), two_entries);
   expected.insert(kBanner.size() + processing().size(), prompt);
   EXPECT_EQ(asked.output, expected);
