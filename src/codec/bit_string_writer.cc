@@ -12,10 +12,11 @@ void write_bit_string_list(BitWriter& writer, const BitStringList& list,
   const size_t raw_size = list.bits.size();
   if (!settings.off()) {
     BitSequence coded;
+    PairSplitEncoder encoder(settings);
     size_t first = 0;
     for (uint32_t length : list.lengths) {
       if (coded.size() > raw_size) break;  // already lost
-      pair_split_encode(list.bits, first, length, settings, coded);
+      encoder.encode(list.bits, first, length, coded);
       first += length;
     }
     if (coded.size() <= raw_size) {

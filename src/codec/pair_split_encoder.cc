@@ -23,6 +23,8 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace zop::codec {
 namespace {
@@ -202,9 +204,10 @@ Estimate estimate_outermost(const BitSequence& s, size_t first, size_t pairs) {
   return estimate;
 }
 
-Split split_pairs(const BitSequence& s, size_t first, size_t n, bool outermost, bool initial_mode) {
+// Fills `split` (empty on entry) with the three strings of bits [first, first + n).
+void split_pairs(const BitSequence& s, size_t first, size_t n, bool outermost, bool initial_mode,
+                 Split& split) {
   const size_t pairs = n / 2;
-  Split split;
   split.pairs.reserve((n + 1) / 2);
   {
     OutermostMode mode(initial_mode);
@@ -234,15 +237,46 @@ Split split_pairs(const BitSequence& s, size_t first, size_t n, bool outermost, 
     }
   }
   if (n & 1) split.pairs.push_bit(s.bit(first + n - 1));
-  return split;
 }
+
+}  // namespace
+
+// The splits of the strings being coded, one per nesting level; their
+// buffers are kept from string to string.
+struct PairSplitEncoder::SplitStack {
+  std::vector<std::unique_ptr<Split>> levels;
+  size_t used = 0;
+};
+
+namespace {
+
+// Takes the next level's split, emptied, for the lifetime of the object.
+class SplitLease {
+ public:
+  explicit SplitLease(PairSplitEncoder::SplitStack& stack) : stack_(stack) {
+    if (stack_.used == stack_.levels.size()) stack_.levels.push_back(std::make_unique<Split>());
+    split_ = stack_.levels[stack_.used++].get();
+    split_->pairs.clear();
+    split_->equal.clear();
+    split_->mixed.clear();
+  }
+  ~SplitLease() { --stack_.used; }
+  SplitLease(const SplitLease&) = delete;
+  SplitLease& operator=(const SplitLease&) = delete;
+  Split& split() { return *split_; }
+
+ private:
+  PairSplitEncoder::SplitStack& stack_;
+  Split* split_;
+};
 
 class Encoder {
  public:
   // Thresholds below 2 act as 2, as they do for the reader.
-  explicit Encoder(const PairSplitSettings& settings)
+  Encoder(const PairSplitSettings& settings, PairSplitEncoder::SplitStack& stack)
       : threshold_(settings.threshold < kLowestThreshold ? kLowestThreshold : settings.threshold),
-        main_size_(settings.main_size) {}
+        main_size_(settings.main_size),
+        stack_(stack) {}
 
   // Codes bits [first, first + n) of `s`; false when a dry run has passed
   // its limit.
@@ -256,7 +290,9 @@ class Encoder {
         outermost ? estimate_outermost(s, first, n / 2) : estimate_inner(s, first, n / 2);
     const bool at_once = estimate.mixed + kCodeAtOnceMargin < estimate.cheap;
     if (at_once || depth < main_size_) {
-      Split split = split_pairs(s, first, n, outermost, estimate.mode);
+      SplitLease lease(stack_);
+      Split& split = lease.split();
+      split_pairs(s, first, n, outermost, estimate.mode, split);
       if (at_once) return put_split(split, estimate.mode, depth, out);
       Output dry;
       dry.limit = n;
@@ -281,15 +317,26 @@ class Encoder {
 
   const size_t threshold_;
   const int main_size_;
+  PairSplitEncoder::SplitStack& stack_;
 };
 
 }  // namespace
 
-void pair_split_encode(const BitSequence& bits, size_t first, size_t count,
-                       const PairSplitSettings& settings, BitSequence& out) {
+PairSplitEncoder::PairSplitEncoder(const PairSplitSettings& settings)
+    : settings_(settings), stack_(std::make_unique<SplitStack>()) {}
+
+PairSplitEncoder::~PairSplitEncoder() = default;
+
+void PairSplitEncoder::encode(const BitSequence& bits, size_t first, size_t count,
+                              BitSequence& out) {
   Output output;
   output.bits = &out;
-  Encoder(settings).encode(bits, first, count, true, 0, output);
+  Encoder(settings_, *stack_).encode(bits, first, count, true, 0, output);
+}
+
+void pair_split_encode(const BitSequence& bits, size_t first, size_t count,
+                       const PairSplitSettings& settings, BitSequence& out) {
+  PairSplitEncoder(settings).encode(bits, first, count, out);
 }
 
 }  // namespace zop::codec

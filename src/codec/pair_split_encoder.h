@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "codec/bit_sequence.h"
 #include "codec/bit_string_writer.h"
@@ -13,5 +14,23 @@ namespace zop::codec {
 // raw). `settings.main_size` must not be 255.
 void pair_split_encode(const BitSequence& bits, size_t first, size_t count,
                        const PairSplitSettings& settings, BitSequence& out);
+
+// The same for many strings in turn, keeping its working buffers between
+// them.
+class PairSplitEncoder {
+ public:
+  explicit PairSplitEncoder(const PairSplitSettings& settings);
+  ~PairSplitEncoder();
+  PairSplitEncoder(const PairSplitEncoder&) = delete;
+  PairSplitEncoder& operator=(const PairSplitEncoder&) = delete;
+
+  void encode(const BitSequence& bits, size_t first, size_t count, BitSequence& out);
+
+  struct SplitStack;
+
+ private:
+  PairSplitSettings settings_;
+  std::unique_ptr<SplitStack> stack_;
+};
 
 }  // namespace zop::codec
