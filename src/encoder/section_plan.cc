@@ -9,6 +9,8 @@ namespace zop::encoder {
 namespace {
 
 using Counts = std::array<uint32_t, codec::kByteAlphabetSize>;
+using NarrowCounts = std::array<uint16_t, codec::kByteAlphabetSize>;
+constexpr size_t kCachedTables = 16;
 constexpr uint64_t kImpossible = std::numeric_limits<uint64_t>::max() / 4;
 
 Counts operator+(const Counts& a, const Counts& b) {
@@ -74,14 +76,16 @@ class Planner {
 
   Counts range(size_t first, size_t end) const {
     Counts counts;
-    for (size_t s = 0; s < counts.size(); ++s) counts[s] = cumulative_[end][s] - cumulative_[first][s];
+    for (size_t s = 0; s < counts.size(); ++s)
+      counts[s] = cumulative_[end][s] - cumulative_[first][s];
     return counts;
   }
 
-  GroupCost evaluate(const Counts& counts, const codec::LengthTable& base, uint32_t remaining) const {
+  GroupCost evaluate(const Counts& counts, const codec::LengthTable& base,
+                     uint32_t remaining) const {
     GroupCost result;
     int distinct = 0;
-    std::array<uint16_t, codec::kByteAlphabetSize> narrow{};
+    NarrowCounts narrow{};
     for (int s = 0; s < alphabet_.size; ++s) {
       if (counts[s] == 0) continue;
       ++distinct;
@@ -94,9 +98,7 @@ class Planner {
       result.cost = alphabet_.index_width + piece_overhead(remaining);
       return result;
     }
-    result.table = codec::evaluate_table_piece(
-        alphabet_, std::span<const uint16_t>(narrow.data(), alphabet_.size),
-        std::span<const uint8_t>(base.data(), alphabet_.size), remaining);
+    result.table = evaluate_table(narrow, base, remaining);
     result.cost = result.table.cost;
     return result;
   }
@@ -104,16 +106,50 @@ class Planner {
   // A flat stretch, or a run when its symbols are all equal and that is cheaper.
   uint64_t flat_or_run(size_t i, bool after_flat, Kind& kind) const {
     const Stretch& s = stretches_[i];
-    uint64_t flat = uint64_t{s.count} * alphabet_.index_width +
-                    (after_flat ? 0 : piece_overhead(remaining(i)));
+    uint64_t flat =
+        uint64_t{s.count} * alphabet_.index_width + (after_flat ? 0 : piece_overhead(remaining(i)));
     uint64_t run = alphabet_.index_width + piece_overhead(remaining(i));
     kind = s.single && run < flat ? Kind::kRun : Kind::kFlat;
     return kind == Kind::kRun ? run : flat;
   }
 
  private:
+  // The planner asks for the same group against the same table several
+  // times (the rest of the section under two plans, then again as the next
+  // stretch's whole rest): the recent answers are kept.
+  struct CachedTable {
+    bool valid = false;
+    uint32_t remaining = 0;
+    NarrowCounts counts{};
+    codec::LengthTable base{};
+    codec::TablePiece table;
+  };
+
+  codec::TablePiece evaluate_table(const NarrowCounts& counts, const codec::LengthTable& base,
+                                   uint32_t remaining) const {
+    const size_t n = static_cast<size_t>(alphabet_.size);
+    uint64_t hash = remaining;
+    for (size_t s = 0; s < n; ++s) {
+      hash = (hash ^ counts[s] ^ uint64_t{base[s]} << 16) * 0x100000001B3ull;
+    }
+    CachedTable& slot = cache_[(hash >> 32) % cache_.size()];
+    if (slot.valid && slot.remaining == remaining &&
+        std::equal(counts.begin(), counts.begin() + n, slot.counts.begin()) &&
+        std::equal(base.begin(), base.begin() + n, slot.base.begin())) {
+      return slot.table;
+    }
+    slot.valid = true;
+    slot.remaining = remaining;
+    slot.counts = counts;
+    slot.base = base;
+    slot.table = codec::evaluate_table_piece(alphabet_, std::span<const uint16_t>(counts.data(), n),
+                                             std::span<const uint8_t>(base.data(), n), remaining);
+    return slot.table;
+  }
+
   const codec::AlphabetParams& alphabet_;
   uint32_t k_;
+  mutable std::vector<CachedTable> cache_ = std::vector<CachedTable>(kCachedTables);
   std::vector<Stretch> stretches_;
   std::vector<Counts> cumulative_;  // counts of the symbols before each stretch boundary
 };
@@ -176,9 +212,10 @@ SectionPlan plan_section(const codec::AlphabetParams& alphabet, std::span<const 
     } else if (group.empty) {
       costs[1] = prefix + fr + rest_group(group.base);
     } else {
-      costs[1] = prefix + fr +
-                 planner.evaluate(group.counts + rest_counts, group.base, group.first_remaining).cost +
-                 planner.piece_overhead(next);
+      costs[1] =
+          prefix + fr +
+          planner.evaluate(group.counts + rest_counts, group.base, group.first_remaining).cost +
+          planner.piece_overhead(next);
     }
     costs[2] = prefix + group_cost + planner.evaluate(planner.range(i, n), base_after, here).cost;
     OpenGroup joined = group;
@@ -202,7 +239,7 @@ SectionPlan plan_section(const codec::AlphabetParams& alphabet, std::span<const 
         previous_in_group = true;
         previous_flat = false;
         break;
-      case 1:  // flat or run, G going on after it
+      case 1:    // flat or run, G going on after it
       case 4: {  // G ended, the stretch flat or a run, a new group for the rest
         prefix += fr;
         if (best == 4) {
@@ -270,8 +307,7 @@ SectionPlan plan_section(const codec::AlphabetParams& alphabet, std::span<const 
   std::vector<bool> group_started(records.size(), false);
   for (size_t i = 0; i < n; ++i) {
     const Stretch& s = planner.stretch(i);
-    bool same_as_previous =
-        i > 0 && kinds[i] == kinds[i - 1] && group_of[i] == group_of[i - 1];
+    bool same_as_previous = i > 0 && kinds[i] == kinds[i - 1] && group_of[i] == group_of[i - 1];
     int type;
     bool joins = same_as_previous;
     if (kinds[i] == Kind::kFlat) {
