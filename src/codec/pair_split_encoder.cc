@@ -91,6 +91,15 @@ class PairWord {
   uint32_t second_;
 };
 
+// The number of pairs a mask selects, inline: without a popcount
+// instruction in the target, std::popcount becomes a library call.
+inline int count_pairs(uint32_t mask) {
+  mask -= (mask >> 1) & 0x55555555u;
+  mask = (mask & 0x33333333u) + ((mask >> 2) & 0x33333333u);
+  mask = (mask + (mask >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<int>((mask * 0x01010101u) >> 24);
+}
+
 // Takes the pairs of a mask one at a time, in pair order.
 inline uint32_t take_next(uint32_t& mask) {
   uint32_t bit = kFirstPair >> std::countl_zero(mask);
@@ -123,7 +132,7 @@ class BitCollector {
  public:
   explicit BitCollector(BitSequence& out) : out_(out) {}
   void take(uint32_t bits, uint32_t select) {
-    int count = std::popcount(select);
+    int count = count_pairs(select);
     if (count == 0) return;
     uint64_t gathered = compress(bits, select);
     out_.push_word(gathered << (64 - count), count);
@@ -170,9 +179,9 @@ Estimate estimate_inner(const BitSequence& s, size_t first, size_t pairs) {
   uint32_t mixed = 0;
   for (size_t k = 0; k < pairs; k += kPairsPerWord) {
     PairWord word(s, first, k, pairs);
-    ones += std::popcount(word.ones());
-    zeros += std::popcount(word.zeros());
-    mixed += std::popcount(word.mixed());
+    ones += count_pairs(word.ones());
+    zeros += count_pairs(word.zeros());
+    mixed += count_pairs(word.mixed());
   }
   bool mode = ones > zeros;
   return {mode, mode ? ones : zeros, mixed};
@@ -193,7 +202,7 @@ Estimate estimate_outermost(const BitSequence& s, size_t first, size_t pairs) {
   OutermostMode mode(estimate.mode);
   for (size_t k = 0; k < pairs; k += kPairsPerWord) {
     PairWord word(s, first, k, pairs);
-    estimate.mixed += std::popcount(word.mixed());
+    estimate.mixed += count_pairs(word.mixed());
     uint32_t equal = word.ones() | word.zeros();
     while (equal != 0) {
       bool kind = word.ones() & take_next(equal);
