@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Both decoders live across inputs, as in a run; their windows go through
   // the same bytes.
   static zop::codec::Decoder analyser;
-  zop::fuzz::MemorySource stream(entry.stored, entry.stored_size);
+  zop::fuzz::MemorySource stream({entry.stored, entry.stored_size});
   VectorSink token_file;
   auto analysed = analyser.analyse_entry(stream, lengths, entry.format, analysis, token_file);
 
   static zop::codec::Decoder extractor;
-  zop::fuzz::MemorySource again(entry.stored, entry.stored_size);
+  zop::fuzz::MemorySource again({entry.stored, entry.stored_size});
   zop::fuzz::CountingSink bytes;
   auto extracted = extractor.decode_entry(again, lengths, entry.format, bytes);
 

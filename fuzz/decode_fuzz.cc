@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     decoder.set_dictionary(nullptr, 0);
   }
-  zop::fuzz::MemorySource source(entry.stored, entry.stored_size);
+  zop::fuzz::MemorySource source({entry.stored, entry.stored_size});
   zop::fuzz::CountingSink sink;
   zop::codec::EntryLengths lengths{static_cast<uint32_t>(entry.stored_size),
                                    entry.original_length};

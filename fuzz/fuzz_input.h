@@ -8,24 +8,11 @@
 
 #include "codec/byte_io.h"
 #include "codec/format_settings.h"
+#include "encoder/memory_io.h"
 
 namespace zop::fuzz {
 
-class MemorySource final : public codec::ByteSource {
- public:
-  MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  size_t read(uint8_t* buffer, size_t count) override {
-    size_t n = std::min(count, size_ - position_);
-    std::copy_n(data_ + position_, n, buffer);
-    position_ += n;
-    return n;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
+using encoder::MemorySource;
 
 class CountingSink final : public codec::ByteSink {
  public:

@@ -8,33 +8,10 @@
 #include <vector>
 
 #include "codec/token_file.h"
+#include "encoder/memory_io.h"
 #include "encoder/tokeniser.h"
 
 namespace {
-
-class Source final : public zop::codec::ByteSource {
- public:
-  Source(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  size_t read(uint8_t* buffer, size_t count) override {
-    size_t n = std::min(count, size_ - position_);
-    std::copy_n(data_ + position_, n, buffer);
-    position_ += n;
-    return n;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
-
-class Sink final : public zop::codec::ByteSink {
- public:
-  void write(const uint8_t* buffer, size_t count) override {
-    bytes.insert(bytes.end(), buffer, buffer + count);
-  }
-  std::vector<uint8_t> bytes;
-};
 
 constexpr size_t kSettingBytes = 8;
 
@@ -55,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int copies = 1 + data[7] % 4;
   for (int k = 0; k < copies; ++k) source_bytes.insert(source_bytes.end(), input, input + input_size);
 
-  Source source(source_bytes.data(), source_bytes.size());
-  Sink sink;
+  zop::encoder::MemorySource source(source_bytes);
+  zop::encoder::VectorSink sink;
   zop::encoder::NoProgressOutput progress;
   const uint64_t taken = zop::encoder::tokenise(
       source, settings, std::span<const uint8_t>(input, dictionary_size), sink, progress);

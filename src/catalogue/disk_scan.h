@@ -2,7 +2,8 @@
 // the next-name iterator, is searched for with the DOS directory search and
 // each file found becomes a line of the selection list.
 //
-// Algorithm, per specification (the options standing before it in force):
+// Algorithm, for each file specification (with the options that stand before
+// it in force):
 // remember the current directory of its drive; search the specification's
 // directory for its pattern with the search attribute mask; with recursion
 // (-r for a specification without path, -s for one with a path) then
