@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "catalogue/prefix_writer.h"
 #include "support/archive_builder.h"
+#include "support/case_names.h"
 
 namespace zop::catalogue {
 namespace {
@@ -66,6 +66,8 @@ struct PrefixCase {
   size_t header_offset;
 };
 
+void PrintTo(const PrefixCase& c, std::ostream* os) { *os << c.what; }
+
 class RecognisePrefixes : public ::testing::TestWithParam<PrefixCase> {};
 
 TEST_P(RecognisePrefixes, FindsTheDriveAndPathInFrontOfTheHeader) {
@@ -96,11 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"time low byte 0x5C", header_bytes(0x1A5C), false, 0, 0},
         PrefixCase{"time low byte 0x5C after a path", "SUB\\" + header_bytes(0x1A5C), false, 4, 4},
         PrefixCase{"too short to hold a drive", "C", false, 0, 0}),
-    [](const auto& info) {
-      std::string name = info.param.what;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    [](const auto& info) { return fixtures::case_name(info.param.what); });
 
 TEST(RecognisePrefixesLimit, StopsBeforeAComponentThatWouldPassSixtyFourBytes) {
   std::string path;

@@ -5,9 +5,20 @@
 #include <string>
 
 #include "catalogue_fixtures.h"
+#include "support/case_names.h"
 
 namespace zop::catalogue {
 namespace {
+
+// A pattern, field or path spelled for a test name: "*" is "star", "?" is
+// "any", "\\" a separator, and the padding blanks are dropped; an empty one
+// is named by `when_empty`.
+std::string spelled(std::string_view text, const char* when_empty) {
+  std::string words;
+  for (char c : text) words += c == '*' ? " star " : c == '?' ? " any " : std::string(1, c);
+  std::string name = fixtures::case_name(words);
+  return name.empty() ? when_empty : name;
+}
 
 struct FieldCase {
   const char* pattern;  // 8 characters
@@ -15,7 +26,9 @@ struct FieldCase {
   bool matches;
 };
 
-void PrintTo(const FieldCase& c, std::ostream* os) { *os << '"' << c.pattern << "\" ~ \"" << c.field << '"'; }
+void PrintTo(const FieldCase& c, std::ostream* os) {
+  *os << '"' << c.pattern << "\" ~ \"" << c.field << '"';
+}
 
 class FieldMatcher : public ::testing::TestWithParam<FieldCase> {};
 
@@ -42,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"A?      ", "A       ", true}, FieldCase{"A?C     ", "AXC     ", true},
         FieldCase{"A?C     ", "AC      ", false}, FieldCase{"FOO     ", "FOO     ", true},
         FieldCase{"FOO     ", "FOOD    ", false}, FieldCase{"A*C     ", "ABBBC   ", true},
-        FieldCase{"A*C     ", "ABBB    ", false}));
+        FieldCase{"A*C     ", "ABBB    ", false}),
+    [](const auto& info) {
+      const FieldCase& c = info.param;
+      return spelled(c.pattern, "blank") + (c.matches ? "_takes_" : "_refuses_") +
+             spelled(c.field, "blank");
+    });
 
 TEST(FieldMatcherAcrossFields, AStarInTheNameDoesNotReachIntoTheExtension) {
   FileSpecification star_a = spec("*A.*");
@@ -114,7 +132,16 @@ INSTANTIATE_TEST_SUITE_P(Table, PathTest,
                                            PathCase{"SUB\\", "SUB\\DEEP\\", false, true, true},
                                            PathCase{"SUB\\", "", false, true, false},
                                            PathCase{"SUB\\DEEP\\", "SUB\\", false, true, false},
-                                           PathCase{"\\BIN\\", "BIN\\", true, true, false}));
+                                           PathCase{"\\BIN\\", "BIN\\", true, true, false}),
+                         [](const auto& info) {
+                           const PathCase& c = info.param;
+                           std::string specification = c.specification;
+                           if (specification.starts_with('\\'))
+                             specification = "root" + specification;
+                           return "path_" + spelled(specification, "base") + "_entry_" +
+                                  spelled(c.entry, "base") + (c.recurse_base ? "_r" : "") +
+                                  (c.recurse_specified ? "_s" : "");
+                         });
 
 }  // namespace
 }  // namespace zop::catalogue

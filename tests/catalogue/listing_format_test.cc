@@ -29,6 +29,8 @@ struct LineCase {
   std::string line;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+
 class EntryLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(EntryLine, ShowsEveryColumn) {

@@ -15,6 +15,8 @@ struct LengthsCase {
   uint32_t bits;
 };
 
+void PrintTo(const LengthsCase& c, std::ostream* os) { *os << c.name; }
+
 class HuffmanLengthsTest : public ::testing::TestWithParam<LengthsCase> {};
 
 TEST_P(HuffmanLengthsTest, BuildsTheLengthsOfTheTieOrder) {

@@ -22,6 +22,8 @@ struct CostCase {
   uint8_t special_value;
 };
 
+void PrintTo(const CostCase& c, std::ostream* os) { *os << c.name; }
+
 class TableCostTest : public ::testing::TestWithParam<CostCase> {};
 
 TEST_P(TableCostTest, ChoosesTheCheapestFormWithItsTieRules) {

@@ -114,6 +114,8 @@ struct StreamCase {
   FormatSettings format{};
 };
 
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
 class StreamCases : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(StreamCases, DecodeToTheBytesTheFieldsDescribe) {
@@ -468,6 +470,8 @@ struct BrokenCase {
   std::function<std::vector<uint8_t>()> stored;
   uint32_t original_length;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenStreams : public testing::TestWithParam<BrokenCase> {};
 

@@ -38,6 +38,8 @@ struct EncodeCase {
   std::string output;
 };
 
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
 class PairSplitEncoderTest : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(PairSplitEncoderTest, CodesExactlyAsDecided) {

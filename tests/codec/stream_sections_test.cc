@@ -34,6 +34,8 @@ struct TableCase {
   std::vector<std::pair<int, int>> lengths;  // (symbol, length); all others 0
 };
 
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+
 class LengthTables : public testing::TestWithParam<TableCase> {};
 
 TEST_P(LengthTables, GiveTheLengthsTheirFieldsDescribe) {

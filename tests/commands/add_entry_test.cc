@@ -6,6 +6,7 @@
 
 #include "commands/add_fixture.h"
 #include "commands/command_fixture.h"
+#include "support/case_names.h"
 
 namespace zop::fixtures {
 namespace {
@@ -103,7 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{{"-hn100", "-hl10"}, "110", 10, kThousand.substr(100, 10)},
                       WindowCase{{"-hn2000"}, "1000", 0, ""},
                       WindowCase{{"-hl!"}, "1000", 1000, ""},
-                      WindowCase{{"-hn100", "-hl!5"}, "1000", 1000, ""}));
+                      WindowCase{{"-hn100", "-hl!5"}, "1000", 1000, ""}),
+    [](const auto& info) {
+      // "!" records the full length.
+      std::string options;
+      for (const std::string& option : info.param.options) options += option + ' ';
+      std::string words;
+      for (char c : options) words += c == '!' ? std::string(" full ") : std::string(1, c);
+      return case_name(words);
+    });
 
 TEST(AddEntry, MethodZeroRunsNoPassAndCompressOnlyNoTrial) {
   CliSandbox sandbox;

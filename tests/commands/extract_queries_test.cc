@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
+#include "support/case_names.h"
 
 namespace zop::fixtures {
 namespace {
@@ -129,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                   field("A.TXT") + "already exists in this directory. Overwrite" + kAsk +
                       extracting("B.TXT", 3) + extracting("C.TXT", 3),
                   {{"a.txt", "old"}, {"b.txt", "bee"}, {"c.txt", "sea"}},
-                  1}));
+                  1}),
+    [](const auto& info) { return case_name(info.param.what); });
 
 TEST(ExtractQuit, QuitEndsTheRunAtOnce) {
   CliSandbox sandbox;

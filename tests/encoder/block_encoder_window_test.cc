@@ -108,6 +108,8 @@ struct DriveCase {
   uint32_t max_length;
 };
 
+void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.name; }
+
 class WindowSearchTest : public ::testing::TestWithParam<DriveCase> {};
 
 TEST_P(WindowSearchTest, FindsTheNearestAgreeingPositionLikeTheDecoderWindow) {
