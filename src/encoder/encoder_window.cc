@@ -5,11 +5,17 @@
 namespace zop::encoder {
 
 EncoderWindow::EncoderWindow()
-    : bytes_(kRingSize, 0), head_(kRingSize, kNone), link_(kRingSize, kNone), run_back_(kRingSize, 0) {}
+    : bytes_(kRingSize, 0),
+      head_(kRingSize, kNone),
+      link_(kRingSize, kNone),
+      triple_head_(size_t{1} << kTripleHashBits, kNone),
+      triple_link_(kRingSize, kNone),
+      run_back_(kRingSize, 0) {}
 
 void EncoderWindow::start_entry(std::span<const uint8_t> first_bytes,
                                 std::span<const uint8_t> dictionary) {
   std::fill(head_.begin(), head_.end(), kNone);
+  std::fill(triple_head_.begin(), triple_head_.end(), kNone);
   w_ = 0;
   size_ = 0;
   last_pair_ = kNone;
@@ -20,7 +26,10 @@ void EncoderWindow::start_entry(std::span<const uint8_t> first_bytes,
   for (uint32_t position = first; position < kRingSize; ++position) {
     ++size_;
     enter_position(static_cast<uint16_t>(position));
+    w_ = static_cast<uint16_t>(position + 1);
+    enter_triple();
   }
+  w_ = 0;
 }
 
 // `size_` already counts `position`.
@@ -28,7 +37,8 @@ void EncoderWindow::enter_position(uint16_t position) {
   uint16_t next = static_cast<uint16_t>(position + 1);
   uint16_t previous = static_cast<uint16_t>(position - 1);
   if (size_ > 1 && bytes_[previous] == bytes_[position]) {
-    run_back_[position] = static_cast<uint16_t>(std::min<uint32_t>(run_back_[previous] + 1u, 0xFFFF));
+    run_back_[position] =
+        static_cast<uint16_t>(std::min<uint32_t>(run_back_[previous] + 1u, 0xFFFF));
   } else {
     run_back_[position] = 1;
   }
@@ -36,6 +46,14 @@ void EncoderWindow::enter_position(uint16_t position) {
   link_[position] = head_[pair];
   head_[pair] = position;
   last_pair_ = pair;
+}
+
+void EncoderWindow::enter_triple() {
+  if (size_ < 3) return;
+  uint16_t position = static_cast<uint16_t>(w_ - 3);
+  uint32_t hash = triple_hash_at(position);
+  triple_link_[position] = triple_head_[hash];
+  triple_head_[hash] = position;
 }
 
 void EncoderWindow::enter(const uint8_t* ahead) {
@@ -50,6 +68,7 @@ void EncoderWindow::enter(const uint8_t* ahead) {
   }
   enter_position(w_);
   ++w_;
+  enter_triple();
 }
 
 void EncoderWindow::realign(const uint8_t* next, size_t available) {
@@ -64,8 +83,9 @@ void EncoderWindow::realign(const uint8_t* next, size_t available) {
   last_pair_ = pair;
 }
 
-bool EncoderWindow::next_in_chain(uint32_t& position, uint32_t& distance) const {
-  uint32_t next = link_[position];
+bool EncoderWindow::step_chain(const std::vector<uint32_t>& links, uint32_t& position,
+                               uint32_t& distance) {
+  uint32_t next = links[position];
   if (next == kNone) return false;
   uint32_t step = (position - next) & 0xFFFF;
   distance += step == 0 ? kRingSize : step;
@@ -98,21 +118,29 @@ uint32_t EncoderWindow::find_distance(const uint8_t* source, uint32_t length) co
 }
 
 uint32_t EncoderWindow::find_general(const uint8_t* source, uint32_t length) const {
-  uint32_t position = head_[pair_index(source[0], source[1])];
-  if (position == kNone) return 0;
+  // The two nearest positions are not in the triple chain yet.
+  for (uint32_t d = 1; d <= 2 && d <= size_; ++d) {
+    if (agrees(source, length, d, 0)) return d;
+  }
+  uint32_t hash = triple_hash(source[0], source[1], source[2]);
+  uint32_t position = triple_head_[hash];
+  // A head whose bytes now hash otherwise left the window with its whole
+  // chain, and its ring position was taken again.
+  if (position == kNone || triple_hash_at(position) != hash) return 0;
   uint32_t distance = (w_ - position) & 0xFFFF;
   if (distance == 0) distance = kRingSize;
-  auto byte_at = [&](uint32_t d, uint32_t i) {
-    return i < d ? at(w_ - d + i) : source[i - d];
-  };
+  // Chain positions are at least three behind w: their first three bytes
+  // lie in the window.
+  auto byte_at = [&](uint32_t d, uint32_t i) { return i < d ? at(w_ - d + i) : source[i - d]; };
   do {
     if (distance > size_) return 0;
-    if (byte_at(distance, 2) == source[2] && byte_at(distance, length - 1) == source[length - 1] &&
+    if (at(position) == source[0] && at(position + 1) == source[1] &&
+        at(position + 2) == source[2] && byte_at(distance, length - 1) == source[length - 1] &&
         byte_at(distance, length - 2) == source[length - 2] &&
         agrees(source, length, distance, 3)) {
       return distance;
     }
-  } while (next_in_chain(position, distance));
+  } while (step_chain(triple_link_, position, distance));
   return 0;
 }
 
@@ -157,8 +185,8 @@ uint32_t EncoderWindow::find_after_run(const uint8_t* source, uint32_t length, u
   do {
     uint32_t start_distance = distance + run - 1;
     if (start_distance > size_) return 0;
-    if (at(position) == source[0] && at(position + 1) == source[run] && run_back_[position] >= run &&
-        agrees(source, length, start_distance, run + 1)) {
+    if (at(position) == source[0] && at(position + 1) == source[run] &&
+        run_back_[position] >= run && agrees(source, length, start_distance, run + 1)) {
       return start_distance;
     }
   } while (next_in_chain(position, distance));

@@ -16,11 +16,13 @@
 // ahead here but older history in the decoder, so they are never matched.
 //
 // The distance search returns the nearest position whose bytes agree with the
-// match. A match starting with a run of one byte b is looked up through the
-// pair (b, c) of the run's last byte and the byte after it, keeping only
-// positions preceded by a long enough run (a per-position run length makes
-// that one comparison); a match that is only the run steps through the
-// (b, b) chain one whole earlier run at a time.
+// match. A match of different first bytes walks the chain of its first three
+// bytes' hash: a position p enters that chain when w reaches p + 3, once the
+// three bytes are history that no realignment rewrites, so the two nearest
+// positions are tried first on their own. A match starting with a run of one byte b is looked up
+// through the pair (b, c) of the run's last byte and the byte after it, keeping only positions
+// preceded by a long enough run (a per-position run length makes that one comparison); a match that
+// is only the run steps through the (b, b) chain one whole earlier run at a time.
 #pragma once
 
 #include <cstdint>
@@ -63,11 +65,25 @@ class EncoderWindow {
  private:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
   static uint32_t pair_index(uint8_t first, uint8_t second) { return first | second << 8; }
+  static constexpr int kTripleHashBits = 16;
+  static uint32_t triple_hash(uint8_t first, uint8_t second, uint8_t third) {
+    uint32_t key = static_cast<uint32_t>(first) << 16 | static_cast<uint32_t>(second) << 8 | third;
+    return (key * 0x9E3779B1u) >> (32 - kTripleHashBits);
+  }
+  uint32_t triple_hash_at(uint32_t position) const {
+    return triple_hash(at(position), at(position + 1), at(position + 2));
+  }
   uint8_t at(uint32_t position) const { return bytes_[position & 0xFFFF]; }
   void enter_position(uint16_t position);  // into the pair chain of its two bytes
+  // Enters the position two before the newest one into its triple chain.
+  void enter_triple();
   // The chain entry after `position`, with the distance grown by the step;
   // false at the chain's end.
-  bool next_in_chain(uint32_t& position, uint32_t& distance) const;
+  bool next_in_chain(uint32_t& position, uint32_t& distance) const {
+    return step_chain(link_, position, distance);
+  }
+  static bool step_chain(const std::vector<uint32_t>& links, uint32_t& position,
+                         uint32_t& distance);
   // Whether the window at `distance` agrees with source[from, length).
   bool agrees(const uint8_t* source, uint32_t length, uint32_t distance, uint32_t from) const;
   // Whether the window at `distance` holds `length` bytes b (continuing
@@ -78,9 +94,11 @@ class EncoderWindow {
   uint32_t find_general(const uint8_t* source, uint32_t length) const;
 
   std::vector<uint8_t> bytes_;
-  std::vector<uint32_t> head_;      // newest position of each pair, kNone when none
-  std::vector<uint32_t> link_;      // previous position of the same pair, kNone when none
-  std::vector<uint16_t> run_back_;  // bytes equal to this one ending here, itself included
+  std::vector<uint32_t> head_;         // newest position of each pair, kNone when none
+  std::vector<uint32_t> link_;         // previous position of the same pair, kNone when none
+  std::vector<uint32_t> triple_head_;  // newest position of each triple hash, kNone when none
+  std::vector<uint32_t> triple_link_;  // previous position of the same triple hash
+  std::vector<uint16_t> run_back_;     // bytes equal to this one ending here, itself included
   uint16_t w_ = 0;
   uint32_t size_ = 0;
   uint32_t last_pair_ = kNone;  // pair under which w - 1 was entered

@@ -140,6 +140,26 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"WrapsAround", 150000, 3, 5, 0, 5, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(WindowSearchTest, BytesComingBackAfterTheirChainsLeftTheWindow) {
+  // Letters a..d, then more than a window of e..h, then a..d again: the
+  // chains of the first letters left the window and their ring positions
+  // hold other bytes.
+  std::vector<uint8_t> data = random_bytes(20000, 4, 0, 5);
+  for (uint8_t b : random_bytes(70000, 4, 0, 6)) data.push_back(static_cast<uint8_t>(b + 4));
+  for (uint8_t b : random_bytes(20000, 4, 0, 8)) data.push_back(b);
+  WindowDriver driver(data, {});
+  std::mt19937 rng(9);
+  while (driver.position() + 20 < data.size()) {
+    if (driver.position() < 88000 || rng() % 2 == 0) {
+      driver.literal();
+      continue;
+    }
+    driver.match(3 + rng() % 6, rng() % 10 == 0);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_GT(driver.matches_taken(), 1000);
+}
+
 TEST(WindowSearchTest, MatchReachingIntoTheCurrentPositionRepeatsTheSource) {
   // "ab" then "ababab...": the match at distance 2 overlaps itself.
   std::vector<uint8_t> data = {'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b', 'a', 'x'};
