@@ -27,8 +27,8 @@ using Bytes = std::vector<uint8_t>;
 // --- Sample data -------------------------------------------------------------------
 
 std::string text(size_t n) {
-  static const char* const kWords[] = {"the ", "archive ", "holds ", "every ", "file ",
-                                       "and ", "its ", "path, ", "name ", "and ", "date\r\n"};
+  static const char* const kWords[] = {"the ", "archive ", "holds ", "every ", "file ",   "and ",
+                                       "its ", "path, ",   "name ",  "and ",   "date\r\n"};
   std::mt19937 rng(7);
   std::string out;
   while (out.size() < n) out += kWords[rng() % 11];
@@ -57,9 +57,13 @@ std::string noise(size_t n) {
 }
 
 const std::vector<std::string>& samples() {
-  static const std::vector<std::string> kSamples = {
-      "A", text(300), text(4000), binary(3000), std::string(5000, '\x0F'), noise(600),
-      text(1500) + noise(200) + text(1500)};
+  static const std::vector<std::string> kSamples = {"A",
+                                                    text(300),
+                                                    text(4000),
+                                                    binary(3000),
+                                                    std::string(5000, '\x0F'),
+                                                    noise(600),
+                                                    text(1500) + noise(200) + text(1500)};
   return kSamples;
 }
 
@@ -111,20 +115,24 @@ struct CodecSetting {
 const std::vector<CodecSetting>& codec_settings() {
   static const std::vector<CodecSetting> kSettings = {
       {0x50, [](encoder::EngineSettings&) {}},  // 512, threshold 22
-      {0x51, [](encoder::EngineSettings& s) {   // old format, threshold 6
+      {0x51,
+       [](encoder::EngineSettings& s) {  // old format, threshold 6
          encoder::apply_preset_0(s);
          s.format.engine_hz = 22;
        }},
-      {0x14, [](encoder::EngineSettings& s) {  // 316, threshold 6
+      {0x14,
+       [](encoder::EngineSettings& s) {  // 316, threshold 6
          encoder::apply_method(s, '1');
          s.format.word_size = 316;
          s.format.engine_hz = 6;
        }},
-      {0x08, [](encoder::EngineSettings& s) {  // 3, threshold 2
+      {0x08,
+       [](encoder::EngineSettings& s) {  // 3, threshold 2
          s.format.word_size = 3;
          s.format.engine_hz = 2;
        }},
-      {0xFC, [](encoder::EngineSettings& s) {  // 65535, threshold 62
+      {0xFC,
+       [](encoder::EngineSettings& s) {  // 65535, threshold 62
          s.format.word_size = 65535;
          s.format.engine_hz = 62;
        }},
@@ -152,15 +160,15 @@ void write_round_trip_seeds(const std::string& root) {
   SeedWriter seeds(root, "round_trip_fuzz");
   // Nine setting bytes each (see round_trip_input.h).
   const std::vector<Bytes> settings = {
-      {7, 0, 0, 0, 0, 0, 0, 0, 0},              // defaults
-      {0x40, 0, 0, 0, 0, 0, 0, 0, 0},           // -c
-      {0x00, 0, 0, 0, 0, 0, 0, 0, 0},           // -m1
-      {0x02, 4, 1, 0, 0, 0, 0, 0, 0},           // -m3 -hc100 -e4
-      {0x0F, 0, 0, 0, 1, 0, 0, 0, 0},           // -0 -z0
-      {0x17, 0, 0, 3, 0, 6, 0, 0, 0},           // -1 -t5 -h5
-      {0x27, 0x19, 0, 0, 0, 0, 0, 0, 0},        // -2 -hc2 -hz
-      {0x87, 0, 0, 0, 0, 0, 8, 0x0E, 1},        // solid, dictionary, 3 pieces, 2 copies
-      {0x07, 7, 0, 0, 0, 0, 0x84, 0x05, 0},     // -hc65535, dictionary before data, 2 pieces
+      {7, 0, 0, 0, 0, 0, 0, 0, 0},           // defaults
+      {0x40, 0, 0, 0, 0, 0, 0, 0, 0},        // -c
+      {0x00, 0, 0, 0, 0, 0, 0, 0, 0},        // -m1
+      {0x02, 4, 1, 0, 0, 0, 0, 0, 0},        // -m3 -hc100 -e4
+      {0x0F, 0, 0, 0, 1, 0, 0, 0, 0},        // -0 -z0
+      {0x17, 0, 0, 3, 0, 6, 0, 0, 0},        // -1 -t5 -h5
+      {0x27, 0x19, 0, 0, 0, 0, 0, 0, 0},     // -2 -hc2 -hz
+      {0x87, 0, 0, 0, 0, 0, 8, 0x0E, 1},     // solid, dictionary, 3 pieces, 2 copies
+      {0x07, 7, 0, 0, 0, 0, 0x84, 0x05, 0},  // -hc65535, dictionary before data, 2 pieces
   };
   for (size_t i = 0; i < settings.size(); ++i) {
     Bytes seed = settings[i];
@@ -173,8 +181,8 @@ void write_round_trip_seeds(const std::string& root) {
 void write_tokenise_seeds(const std::string& root) {
   SeedWriter seeds(root, "tokenise_fuzz");
   const std::vector<Bytes> settings = {
-      {0xFF, 0x01, 60, 9, 0, 0, 0, 0},  // defaults' shape
-      {0x3B, 0x01, 2, 7, 33, 0, 1, 1},  // -hc316-like, -h5, dictionary from the input
+      {0xFF, 0x01, 60, 9, 0, 0, 0, 0},   // defaults' shape
+      {0x3B, 0x01, 2, 7, 33, 0, 1, 1},   // -hc316-like, -h5, dictionary from the input
       {0x00, 0x00, 0, 255, 3, 0, 0, 3},  // word size 1, four copies
   };
   for (size_t i = 0; i < settings.size(); ++i) {
@@ -204,7 +212,7 @@ std::string garbled_entry(const std::string& name, const std::string& data,
   garbler.set_password(password);
   garbler.apply(reinterpret_cast<uint8_t*>(stored.data()), stored.size());
   return fixtures::entry(name)
-      .flags(catalogue::kFlagArchive | catalogue::kFlagGarbled)
+      .flags(format::kFlagArchive | format::kFlagGarbled)
       .data(stored)
       .checksum(fixtures::entry_checksum(data))
       .bytes();

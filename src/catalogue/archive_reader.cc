@@ -13,7 +13,7 @@ void ArchiveReader::restart() {
   current_path_.clear();
   current_drive_ = 0;
   new_path_signal_ = false;
-  header_ = EntryHeader{};
+  header_ = format::EntryHeader{};
   header_position_ = next_position_ = source_.start();
 }
 
@@ -21,9 +21,9 @@ ReadResult ArchiveReader::read_next_entry() {
   source_.seek(next_position_);
   if (source_.at_end()) return ReadResult::end;
 
-  std::array<uint8_t, kLookAheadSize> ahead;
+  std::array<uint8_t, format::kLookAheadSize> ahead;
   size_t available = source_.peek(ahead.data(), ahead.size());
-  RecognisedPrefixes prefixes = recognise_prefixes(ahead.data(), available);
+  format::RecognisedPrefixes prefixes = format::recognise_prefixes(ahead.data(), available);
   if (prefixes.drive_prefix) {
     new_path_signal_ = true;
     if (full_path_mode_) {
@@ -37,15 +37,15 @@ ReadResult ArchiveReader::read_next_entry() {
                          prefixes.path_size);
   }
 
-  std::array<uint8_t, kHeaderSize> header_bytes;
+  std::array<uint8_t, format::kHeaderSize> header_bytes;
   source_.read(ahead.data(), prefixes.header_offset);
   header_position_ = source_.position();
-  if (source_.read(header_bytes.data(), kHeaderSize) < kHeaderSize) {
+  if (source_.read(header_bytes.data(), format::kHeaderSize) < format::kHeaderSize) {
     return ReadResult::truncated_header;
   }
-  header_ = decode_header(header_bytes.data());
-  if (header_.entry_size < kHeaderSize) return ReadResult::end;
-  next_position_ = source_.advanced(header_position_, header_.entry_size);
+  header_ = format::decode_header(header_bytes.data());
+  if (header_.entry_size < format::kHeaderSize) return ReadResult::end;
+  next_position_ = header_position_.advanced(header_.entry_size);
   return ReadResult::entry;
 }
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/archive_format.h"
 #include "catalogue/archive_source.h"
+#include "format/archive_format.h"
 
 namespace zop::catalogue {
 
@@ -30,7 +30,7 @@ class ArchiveReader {
   // Puts the source back to the first byte of the current header.
   void rewind_to_header() { source_.seek(header_position_); }
 
-  const EntryHeader& header() const { return header_; }
+  const format::EntryHeader& header() const { return header_; }
   // The directory of the current entry: the current path when the entry has
   // flag 0x80, empty otherwise; likewise its drive (0 for none).
   std::string_view entry_path() const {
@@ -38,7 +38,6 @@ class ArchiveReader {
   }
   uint8_t entry_drive() const { return header_.has_current_path() ? current_drive_ : 0; }
   const std::string& current_path() const { return current_path_; }
-  uint8_t current_drive() const { return current_drive_; }
   bool full_path_mode() const { return full_path_mode_; }
 
   // Set whenever a drive or path prefix is read; the listing clears it when
@@ -52,7 +51,7 @@ class ArchiveReader {
  private:
   ArchiveSource& source_;
   bool full_path_mode_;
-  EntryHeader header_;
+  format::EntryHeader header_;
   std::string current_path_;
   uint8_t current_drive_ = 0;
   bool new_path_signal_ = false;

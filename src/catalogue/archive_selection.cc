@@ -14,7 +14,7 @@ WalkResult select_from_archive(ArchiveReader& reader,
       case ReadResult::entry:
         break;
     }
-    const EntryHeader& header = reader.header();
+    const format::EntryHeader& header = reader.header();
     if (!attributes_admitted(header.flags, settings)) continue;
     std::string_view entry_path = reader.entry_path();
     for (const FileSpecification& specification : specifications) {

@@ -6,16 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "services/archive_position.h"
+
 namespace zop::catalogue {
 
-// A place in the archive. The catalogue only keeps positions and hands them
-// back; their meaning belongs to the source (a byte offset in one file, or a
-// volume and an offset in it when the archive spans volumes).
-struct ArchivePosition {
-  uint64_t offset = 0;
-  uint32_t volume = 0;
-  uint32_t volume_size = 0;
-};
+// The catalogue only keeps positions and hands them back, or advances them
+// by entry sizes; their meaning belongs to the source.
+using services::ArchivePosition;
 
 class ArchiveSource {
  public:
@@ -31,9 +28,6 @@ class ArchiveSource {
   virtual size_t peek(uint8_t* buffer, size_t count) = 0;
   // Reads up to `count` bytes and moves past them; returns how many.
   virtual size_t read(uint8_t* buffer, size_t count) = 0;
-  // The position `count` bytes after `from`, whether or not that lies within
-  // the archive.
-  virtual ArchivePosition advanced(const ArchivePosition& from, uint64_t count) = 0;
 };
 
 }  // namespace zop::catalogue

@@ -20,34 +20,30 @@ constexpr std::string_view kWasUngarbled = "was ungarbled (if the password was c
 
 }  // namespace
 
-FileSpecification specification_of(const startup::NameRecord& name, bool exclusion) {
+FileSpecification specification_of(const host::NameRecord& name, bool exclusion) {
   FileSpecification specification;
   specification.drive = name.drive;
   std::copy(name.name.begin(), name.name.end(), specification.pattern.begin());
   std::copy(name.extension.begin(), name.extension.end(),
-            specification.pattern.begin() + kNamePartSize);
+            specification.pattern.begin() + host::kBaseLength);
   specification.kind = exclusion ? SpecificationKind::exclusion : SpecificationKind::inclusion;
   specification.path = name.path_text();
   return specification;
 }
 
-// The archive source of the pure reader over the file services. The reader
-// keeps its positions as tokens that this adapter hands out: each names a
-// slot holding the file services' own position. The reader never holds more
-// than its header and next-entry positions (and, briefly, the start), so a
-// few slots reused in turn are always enough.
+// The archive source of the pure reader over the file services.
 class Catalogue::ArchiveAdapter : public ArchiveSource {
  public:
   explicit ArchiveAdapter(services::FileServices& files) : files_(files) {}
 
-  ArchivePosition start() override { return token_for(files_.archive_start()); }
-  ArchivePosition position() override { return token_for(files_.archive_read_position()); }
-  void seek(const ArchivePosition& token) override {
-    files_.set_archive_read_position(position_of(token));
+  ArchivePosition start() override { return files_.archive_start(); }
+  ArchivePosition position() override { return files_.archive_read_position(); }
+  void seek(const ArchivePosition& position) override {
+    files_.set_archive_read_position(position);
   }
   bool at_end() override { return files_.archive_at_end(); }
   size_t peek(uint8_t* buffer, size_t count) override {
-    services::ArchivePosition here = files_.archive_read_position();
+    ArchivePosition here = files_.archive_read_position();
     size_t got = read_quietly(buffer, count);
     files_.set_archive_read_position(here);
     return got;
@@ -56,13 +52,6 @@ class Catalogue::ArchiveAdapter : public ArchiveSource {
     size_t got = read_quietly(buffer, count);
     bytes_read_ += got;
     return got;
-  }
-  ArchivePosition advanced(const ArchivePosition& from, uint64_t count) override {
-    return token_for(files_.advanced(position_of(from), count));
-  }
-
-  services::ArchivePosition position_of(const ArchivePosition& token) const {
-    return slots_[token.offset % kSlotCount];
   }
 
   // The bytes consumed by reads (not by peeks) since the count was taken.
@@ -73,17 +62,7 @@ class Catalogue::ArchiveAdapter : public ArchiveSource {
     return files_.read(files_.archive_source, buffer, count);
   }
 
-  static constexpr size_t kSlotCount = 8;
-
-  ArchivePosition token_for(services::ArchivePosition position) {
-    size_t slot = next_slot_++ % kSlotCount;
-    slots_[slot] = position;
-    return {slot, 0, 0};
-  }
-
   services::FileServices& files_;
-  std::array<services::ArchivePosition, kSlotCount> slots_{};
-  size_t next_slot_ = 0;
   uint64_t bytes_read_ = 0;
 };
 
@@ -154,16 +133,16 @@ EntryRead Catalogue::read_next_entry() {
     case ReadResult::entry:
       break;
   }
-  header_position_ = archive_->position_of(reader_->header_position());
-  next_position_ = archive_->position_of(reader_->next_position());
+  header_position_ = reader_->header_position();
+  next_position_ = reader_->next_position();
   // The prefixes and the header were read; the data follows.
-  bytes_walked_ += archive_->take_bytes_read() - kHeaderSize + reader_->header().entry_size;
+  bytes_walked_ += archive_->take_bytes_read() - format::kHeaderSize + reader_->header().entry_size;
   return EntryRead::entry;
 }
 
 void Catalogue::rewind_to_header() { run_.files.set_archive_read_position(header_position_); }
 
-const EntryHeader& Catalogue::header() const { return reader_->header(); }
+const format::EntryHeader& Catalogue::header() const { return reader_->header(); }
 std::string_view Catalogue::entry_path() const { return reader_->entry_path(); }
 uint8_t Catalogue::entry_drive() const { return reader_->entry_drive(); }
 
@@ -213,7 +192,7 @@ void Catalogue::select_from_archive(const SelectionStyle& style) {
   finish_selection();
 }
 
-AddResult Catalogue::add_line(uint8_t drive, std::string_view path, const EntryName& name,
+AddResult Catalogue::add_line(uint8_t drive, std::string_view path, const format::EntryName& name,
                               SpecificationKind kind) {
   return list().add_line(drive, path, name, kind);
 }
@@ -326,13 +305,13 @@ void Catalogue::copy_archive_bytes(uint64_t count, bool garble) {
 void Catalogue::carry_entry_over(CarryMode mode) {
   services::FileServices& files = run_.files;
   services::Console& console = run_.console;
-  const EntryHeader header = reader_->header();
+  const format::EntryHeader header = reader_->header();
   // The header as it is written (G and R change its flags); a volume change
   // while the entry is copied starts the next volume with a copy of it.
-  HeaderBytes written = encode_header(header);
-  if (mode == CarryMode::toggle_garble) written[kFlagsOffset] ^= kFlagGarbled;
+  format::HeaderBytes written = format::encode_header(header);
+  if (mode == CarryMode::toggle_garble) written[format::kFlagsOffset] ^= format::kFlagGarbled;
   if (mode == CarryMode::remove_path) {
-    written[kFlagsOffset] &= static_cast<uint8_t>(~kFlagCurrentPath);
+    written[format::kFlagsOffset] &= static_cast<uint8_t>(~format::kFlagCurrentPath);
   }
   files.set_current_entry_header(written);
   std::string prefix = carried_prefix(mode);
@@ -346,14 +325,14 @@ void Catalogue::carry_entry_over(CarryMode mode) {
     copy_archive_bytes(header.entry_size, false);
   } else {
     console.name_field(reinterpret_cast<const char*>(header.name.data()));
-    HeaderBytes read_header;
+    format::HeaderBytes read_header;
     if (files.read(files.archive_source, read_header.data(), read_header.size()) <
         read_header.size()) {
       report_truncated_header();
     }
     bool garble = mode == CarryMode::toggle_garble;
     if (garble) {
-      console.text((header.flags & kFlagGarbled) != 0 ? kWasUngarbled : kWasGarbled);
+      console.text((header.flags & format::kFlagGarbled) != 0 ? kWasUngarbled : kWasGarbled);
       run_.garbler.restart();
     }
     files.write(files.archive_destination, written.data(), written.size());
@@ -376,9 +355,9 @@ std::string Catalogue::carried_prefix(CarryMode mode) {
   // prefix), so the redundant drive prefix is left out where it does not fit.
   bool in_place = !run_.files.backup_archive;
   uint64_t room = bytes_walked_ - bytes_carried_ - reader_->header().entry_size;
-  if (in_place && prefix.size() > room && prefix.size() >= kDrivePrefixSize &&
-      static_cast<uint8_t>(prefix[1]) == kDriveColon) {
-    prefix.erase(0, kDrivePrefixSize);
+  if (in_place && prefix.size() > room && prefix.size() >= format::kDrivePrefixSize &&
+      static_cast<uint8_t>(prefix[1]) == format::kDriveColon) {
+    prefix.erase(0, format::kDrivePrefixSize);
   }
   return prefix;
 }

@@ -21,18 +21,18 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/archive_format.h"
 #include "catalogue/archive_reader.h"
 #include "catalogue/file_specification.h"
 #include "catalogue/list_file_reader.h"
 #include "catalogue/prefix_writer.h"
 #include "catalogue/selection_list.h"
+#include "format/archive_format.h"
 #include "host/host.h"
+#include "host/name_record.h"
 #include "services/file_record.h"
 
 namespace zop::startup {
 struct Run;
-struct NameRecord;
 }  // namespace zop::startup
 
 namespace zop::catalogue {
@@ -58,7 +58,7 @@ enum class CarryMode {
 
 // A file specification from the next-name iterator's record; `exclusion` as
 // the iterator reported it (the name came after -x).
-FileSpecification specification_of(const startup::NameRecord& name, bool exclusion);
+FileSpecification specification_of(const host::NameRecord& name, bool exclusion);
 
 class Catalogue {
  public:
@@ -86,7 +86,7 @@ class Catalogue {
   // The archive source back to the first byte of the current header.
   void rewind_to_header();
 
-  const EntryHeader& header() const;
+  const format::EntryHeader& header() const;
   // The current entry's directory and drive: the current path and drive when
   // it has flag 0x80, empty and 0 otherwise.
   std::string_view entry_path() const;
@@ -106,7 +106,7 @@ class Catalogue {
   // duplicates (unless -q), an exclusion removing the first equal line.
   // The list takes -hs, -ht, -q and the mark pattern as they are at its
   // first line.
-  AddResult add_line(uint8_t drive, std::string_view path, const EntryName& name,
+  AddResult add_line(uint8_t drive, std::string_view path, const format::EntryName& name,
                      SpecificationKind kind);
   // Empty list: "\r\nNothing to do!" through the immediate exit. Otherwise
   // writes the list file (ZOPNAMES.LST or -f) in the work directory, closes

@@ -7,6 +7,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/own_files.h"
 #include "catalogue/stored_path.h"
+#include "host/directory_guard.h"
 #include "host/dos_names.h"
 #include "startup/option_parser.h"
 #include "startup/run.h"
@@ -18,31 +19,15 @@ namespace {
 // The directory search of a recursive scan: read-only, hidden, system,
 // directory and archive entries, every name.
 constexpr uint8_t kDirectorySearchAttributes = 0x37;
-constexpr char kEveryName[kNameSize] = {'?', '?', '?', '?', '?', '?', '?', '?', '?', '?', '?'};
-
-// Puts the drive's current directory back when a specification's scan ends.
-class DirectoryKeeper {
- public:
-  DirectoryKeeper(host::Host& host, uint8_t drive)
-      : host_(host), drive_(drive), saved_(host.save_directory(drive)) {}
-  ~DirectoryKeeper() {
-    if (saved_) host_.restore_directory(drive_, *saved_);
-  }
-  DirectoryKeeper(const DirectoryKeeper&) = delete;
-  DirectoryKeeper& operator=(const DirectoryKeeper&) = delete;
-
- private:
-  host::Host& host_;
-  uint8_t drive_;
-  std::optional<std::string> saved_;
-};
+constexpr char kEveryName[host::kFcbLength] = {'?', '?', '?', '?', '?', '?',
+                                               '?', '?', '?', '?', '?'};
 
 class Scan {
  public:
   Scan(startup::Run& run, Catalogue& catalogue, ScannedDirectories& directories)
       : run_(run), catalogue_(catalogue), directories_(directories) {}
 
-  AddResult specification(const startup::NameRecord& specification, bool exclusion);
+  AddResult specification(const host::NameRecord& specification, bool exclusion);
 
  private:
   AddResult scan_directory(bool recurse);
@@ -59,7 +44,7 @@ class Scan {
   bool parents_notice_given_ = false;
 
   // Per specification.
-  const startup::NameRecord* specification_ = nullptr;
+  const host::NameRecord* specification_ = nullptr;
   SpecificationKind kind_ = SpecificationKind::inclusion;
   // Full-path mode, relative specification: the drive's directory in front
   // of the paths; unknown when it has no DOS form of at most 64 bytes.
@@ -67,23 +52,24 @@ class Scan {
   std::optional<std::string> root_completion_;
   std::optional<OwnFiles> own_files_;
   // Per directory.
-  startup::PathBuffer scan_path_;
-  startup::NameRecord search_;
+  host::PathBuffer scan_path_;
+  host::NameRecord search_;
   std::optional<std::optional<std::string>> stored_;  // worked out on the first file
   std::set<std::string> reported_;
 };
 
-AddResult Scan::specification(const startup::NameRecord& specification, bool exclusion) {
+AddResult Scan::specification(const host::NameRecord& specification, bool exclusion) {
   const startup::Settings& settings = run_.settings;
   specification_ = &specification;
   kind_ = exclusion ? SpecificationKind::exclusion : SpecificationKind::inclusion;
   own_files_.emplace(run_);
-  DirectoryKeeper keeper(run_.host, specification.drive);
+  // The drive's current directory comes back when the specification's scan ends.
+  host::DirectoryGuard keeper(run_.host, specification.drive);
   std::string_view path = specification.path_text();
   complete_from_root_ = settings.full_drive_info && (path.empty() || path.front() != '\\');
   root_completion_.reset();
   if (complete_from_root_) {
-    root_completion_ = run_.host.current_directory(specification.drive, kMaxPathSize);
+    root_completion_ = run_.host.current_directory(specification.drive, format::kMaxPathSize);
   }
   scan_path_.assign(path);
   search_ = specification;
@@ -118,7 +104,7 @@ AddResult Scan::scan_directory(bool recurse) {
     return AddResult::room;
   }
 
-  startup::NameRecord directories = search_;
+  host::NameRecord directories = search_;
   directories.set_directory_name(kEveryName);
   std::unique_ptr<host::Search> entries =
       run_.files.find_first(directories, kDirectorySearchAttributes);
@@ -128,9 +114,9 @@ AddResult Scan::scan_directory(bool recurse) {
   while (std::optional<host::DirEntry> entry = entries->next()) {
     if ((entry->attribute & host::kAttrDirectory) == 0 || entry->name[0] == '.') continue;
     host::FcbName form;
-    std::copy(entry->name, entry->name + kNameSize, form.begin());
+    std::copy(entry->name, entry->name + host::kFcbLength, form.begin());
     std::string below = parent + host::dos_name_text(form) + "\\";
-    if (below.size() > kMaxPathSize) {
+    if (below.size() > format::kMaxPathSize) {
       run_.console.text(kDirectoryTooDeep);
       run_.console.outside_text(below);
       run_.console.line_end();
@@ -173,13 +159,13 @@ AddResult Scan::add_file(const host::DirEntry& found) {
     refuse(kPathNotStorable, found);
     return AddResult::room;
   }
-  EntryName name;
-  std::copy(found.name, found.name + kNameSize, name.begin());
+  format::EntryName name;
+  std::copy(found.name, found.name + host::kFcbLength, name.begin());
   return catalogue_.add_line(specification_->drive, *stored, name, kind_);
 }
 
 void Scan::refuse(std::string_view message, const host::DirEntry& found) {
-  startup::NameRecord file = search_;
+  host::NameRecord file = search_;
   file.set_directory_name(found.name);
   run_.console.message_and_file_name(message, file);
   run_.failure = true;

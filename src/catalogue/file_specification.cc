@@ -20,8 +20,9 @@ bool field_matches(const uint8_t* pattern, const uint8_t* field, size_t width) {
       return false;
     }
   }
-  return std::all_of(pattern + i, pattern + width,
-                     [](uint8_t c) { return c == kAnyOne || c == kAnyMore || c == kBlank; });
+  return std::all_of(pattern + i, pattern + width, [](uint8_t c) {
+    return c == kAnyOne || c == kAnyMore || c == format::kBlank;
+  });
 }
 
 bool attributes_admitted(uint8_t flags, const ArchiveSelectionSettings& settings) {
@@ -42,13 +43,13 @@ bool path_matches(std::string_view specification_path, std::string_view entry_pa
   return settings.recurse_specified || entry_path.size() == specification_path.size();
 }
 
-bool specification_selects(const FileSpecification& specification, const EntryName& name,
+bool specification_selects(const FileSpecification& specification, const format::EntryName& name,
                            uint8_t entry_drive, std::string_view entry_path,
                            const ArchiveSelectionSettings& settings) {
   return drive_matches(specification.drive, entry_drive, settings.full_drive_info) &&
-         field_matches(specification.pattern.data(), name.data(), kNamePartSize) &&
-         field_matches(specification.pattern.data() + kNamePartSize, name.data() + kNamePartSize,
-                       kExtensionSize) &&
+         field_matches(specification.pattern.data(), name.data(), host::kBaseLength) &&
+         field_matches(specification.pattern.data() + host::kBaseLength,
+                       name.data() + host::kBaseLength, host::kExtensionLength) &&
          path_matches(specification.path, entry_path, settings);
 }
 

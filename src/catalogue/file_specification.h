@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/archive_format.h"
 #include "catalogue/selection_list.h"
+#include "format/archive_format.h"
 
 namespace zop::catalogue {
 
@@ -16,7 +16,7 @@ struct FileSpecification {
   uint8_t drive = 0;  // 0 when the specification names no drive
   // 8 name and 3 extension characters, upper case, blank padded; "?" and "*"
   // are wildcards.
-  EntryName pattern{};
+  format::EntryName pattern{};
   SpecificationKind kind = SpecificationKind::inclusion;
   std::string path;  // up to and including the last backslash; empty for none
 };
@@ -50,7 +50,7 @@ bool path_matches(std::string_view specification_path, std::string_view entry_pa
 
 // The drive, name and path tests (the attribute test is made once per entry
 // by the caller). The entry path is empty for an entry without flag 0x80.
-bool specification_selects(const FileSpecification& specification, const EntryName& name,
+bool specification_selects(const FileSpecification& specification, const format::EntryName& name,
                            uint8_t entry_drive, std::string_view entry_path,
                            const ArchiveSelectionSettings& settings);
 

@@ -8,7 +8,7 @@ namespace zop::catalogue {
 namespace {
 
 void fill_field(uint8_t* field, size_t width, std::string_view text) {
-  std::fill(field, field + width, kBlank);
+  std::fill(field, field + width, format::kBlank);
   std::copy_n(text.begin(), std::min(width, text.size()), field);
 }
 
@@ -17,20 +17,21 @@ void fill_field(uint8_t* field, size_t width, std::string_view text) {
 ListedFile parse_list_line(std::string_view line) {
   ListedFile file;
   if (line.size() >= kLineTailSize) line.remove_suffix(kLineTailSize);
-  if (line.size() >= kDrivePrefixSize && static_cast<uint8_t>(line[1]) == kDriveColon) {
-    file.drive = static_cast<uint8_t>(line[0] - kDriveLetterBase);
-    line.remove_prefix(kDrivePrefixSize);
+  if (line.size() >= format::kDrivePrefixSize &&
+      static_cast<uint8_t>(line[1]) == format::kDriveColon) {
+    file.drive = static_cast<uint8_t>(line[0] - format::kDriveLetterBase);
+    line.remove_prefix(format::kDrivePrefixSize);
   }
-  size_t separator = line.rfind(static_cast<char>(kPathSeparator));
+  size_t separator = line.rfind(static_cast<char>(format::kPathSeparator));
   if (separator != std::string_view::npos) {
     file.path = line.substr(0, separator + 1);
     line.remove_prefix(separator + 1);
   }
-  size_t dot = line.rfind(static_cast<char>(kDot));
+  size_t dot = line.rfind(static_cast<char>(format::kDot));
   std::string_view name = line.substr(0, dot);
   std::string_view extension = dot == std::string_view::npos ? "" : line.substr(dot + 1);
-  fill_field(file.name.data(), kNamePartSize, name);
-  fill_field(file.name.data() + kNamePartSize, kExtensionSize, extension);
+  fill_field(file.name.data(), host::kBaseLength, name);
+  fill_field(file.name.data() + host::kBaseLength, host::kExtensionLength, extension);
   return file;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/archive_format.h"
+#include "format/archive_format.h"
 
 namespace zop::catalogue {
 
@@ -29,7 +29,7 @@ class ListFileSource {
 struct ListedFile {
   uint8_t drive = 0;  // 0 when the line names no drive
   std::string path;
-  EntryName name{};
+  format::EntryName name{};
 };
 
 ListedFile parse_list_line(std::string_view line);

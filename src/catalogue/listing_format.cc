@@ -32,12 +32,12 @@ std::string listing_column_header() {
   return out;
 }
 
-std::string name_column(const EntryName& name) {
+std::string name_column(const format::EntryName& name) {
   return without_controls(services::format_name_field(reinterpret_cast<const char*>(name.data())));
 }
 
-std::string entry_line(const EntryHeader& header) {
-  uint32_t compressed = header.entry_size - static_cast<uint32_t>(kHeaderSize);
+std::string entry_line(const format::EntryHeader& header) {
+  uint32_t compressed = header.entry_size - static_cast<uint32_t>(format::kHeaderSize);
   // The name field, the number fields and the ratio each end in their blank.
   std::string out = name_column(header.name);
   out += format_number_field(header.original_length);
@@ -51,28 +51,28 @@ std::string entry_line(const EntryHeader& header) {
   out += format_hex_word(static_cast<uint16_t>(header.checksum >> 16));
   out += ' ';
   uint8_t f = header.flags;
-  out += flag_letter(f, kFlagCurrentPath, 'P', ' ');
-  out += flag_letter(f, kFlagGarbled, 'G', ' ');
-  out += flag_letter(f, kFlagContinuation, 'V', ' ');
+  out += flag_letter(f, format::kFlagCurrentPath, 'P', ' ');
+  out += flag_letter(f, format::kFlagGarbled, 'G', ' ');
+  out += flag_letter(f, format::kFlagContinuation, 'V', ' ');
   out += ' ';
-  out += flag_letter(f, kFlagArchive, 'A', '-');
-  out += flag_letter(f, kFlagSystem, 'S', '-');
-  out += flag_letter(f, kFlagHidden, 'H', '-');
-  out += flag_letter(f, kFlagReadOnly, 'W', 'R');
+  out += flag_letter(f, format::kFlagArchive, 'A', '-');
+  out += flag_letter(f, format::kFlagSystem, 'S', '-');
+  out += flag_letter(f, format::kFlagHidden, 'H', '-');
+  out += flag_letter(f, format::kFlagReadOnly, 'W', 'R');
   out += "\r\n";
   return out;
 }
 
 std::string path_line(uint8_t drive, std::string_view path, bool names_without_paths) {
   std::string out;
-  if (drive != 0) out += without_controls(drive_prefix(drive));
+  if (drive != 0) out += without_controls(format::drive_prefix(drive));
   if (!names_without_paths) out += without_controls(path);
   out += "\r\n";
   return out;
 }
 
 std::string ListingFormatter::entry_lines(ArchiveReader& reader) {
-  const EntryHeader& header = reader.header();
+  const format::EntryHeader& header = reader.header();
   std::string out;
   if (reader.new_path_signal() && header.has_current_path()) {
     out = path_line(reader.entry_drive(), reader.current_path(), names_without_paths_);
@@ -81,7 +81,7 @@ std::string ListingFormatter::entry_lines(ArchiveReader& reader) {
   out += entry_line(header);
   ++entry_count_;
   original_total_ += header.original_length;
-  compressed_total_ += header.entry_size - static_cast<uint32_t>(kHeaderSize);
+  compressed_total_ += header.entry_size - static_cast<uint32_t>(format::kHeaderSize);
   return out;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/archive_format.h"
 #include "catalogue/archive_reader.h"
+#include "format/archive_format.h"
 
 namespace zop::catalogue {
 
@@ -23,12 +23,12 @@ std::string listing_column_header();
 // The name as the Name column shows it, with its separating blank (13
 // characters): without trailing blanks, then a dot and the extension when it
 // is not blank.
-std::string name_column(const EntryName& name);
+std::string name_column(const format::EntryName& name);
 
 // The entry's line with every column, and CR LF. The Ratio column is the
 // console's ratio: a damaged entry whose compressed size is ten or more times
 // its original size (or whose original size is 0) shows "9.999".
-std::string entry_line(const EntryHeader& header);
+std::string entry_line(const format::EntryHeader& header);
 
 // The drive ("C:", when not 0) and, unless names are printed without paths,
 // the path; then CR LF.
@@ -45,8 +45,6 @@ class ListingFormatter {
   std::string entry_lines(ArchiveReader& reader);
   // The dash line and the totals line, each with CR LF.
   std::string closing_lines() const;
-
-  uint32_t entry_count() const { return entry_count_; }
 
  private:
   bool names_without_paths_;

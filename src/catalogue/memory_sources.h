@@ -23,9 +23,9 @@ class MemoryArchiveSource : public ArchiveSource {
  public:
   explicit MemoryArchiveSource(std::string_view bytes) : bytes_(bytes) {}
 
-  ArchivePosition start() override { return {}; }
-  ArchivePosition position() override { return {offset_, 0, 0}; }
-  void seek(const ArchivePosition& position) override { offset_ = position.offset; }
+  ArchivePosition start() override { return ArchivePosition(); }
+  ArchivePosition position() override { return ArchivePosition(offset_); }
+  void seek(const ArchivePosition& position) override { offset_ = position.offset(); }
   bool at_end() override { return offset_ >= bytes_.size(); }
   size_t peek(uint8_t* buffer, size_t count) override {
     return copy_out(bytes_, offset_, buffer, count);
@@ -34,9 +34,6 @@ class MemoryArchiveSource : public ArchiveSource {
     size_t n = peek(buffer, count);
     offset_ += n;
     return n;
-  }
-  ArchivePosition advanced(const ArchivePosition& from, uint64_t count) override {
-    return {from.offset + count, 0, 0};
   }
 
  private:

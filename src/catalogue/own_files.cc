@@ -9,7 +9,7 @@ namespace zop::catalogue {
 
 namespace {
 
-using startup::kNameLength;
+using host::kBaseLength;
 
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -47,12 +47,12 @@ std::optional<FullDirectory> full_directory(host::Host& host, uint8_t drive,
 
 OwnFiles::OwnFiles(startup::Run& run) {
   const startup::Settings& settings = run.settings;
-  const startup::NameRecord& archive = run.files.archive_destination.name;
+  const host::NameRecord& archive = run.files.archive_destination.name;
   add(run.host, archive, archive.path_text(), Kind::exact);
   if (settings.backup_archive) add(run.host, archive, archive.path_text(), Kind::backup);
   if (settings.multi_volume) add(run.host, archive, archive.path_text(), Kind::volume);
   for (size_t i = 0; i < startup::kWorkFileCount; ++i) {
-    startup::NameRecord name;
+    host::NameRecord name;
     name.set_name(startup::kWorkFileNames[i]);
     name.drive = settings.work_drive;
     if (static_cast<startup::WorkFileKind>(i) == startup::WorkFileKind::kListOutput &&
@@ -65,7 +65,7 @@ OwnFiles::OwnFiles(startup::Run& run) {
   }
 }
 
-void OwnFiles::add(host::Host& host, const startup::NameRecord& record, std::string_view path,
+void OwnFiles::add(host::Host& host, const host::NameRecord& record, std::string_view path,
                    Kind kind) {
   std::optional<FullDirectory> directory = full_directory(host, record.drive, path);
   if (!directory) return;
@@ -74,25 +74,24 @@ void OwnFiles::add(host::Host& host, const startup::NameRecord& record, std::str
 }
 
 bool OwnFiles::matches(const OwnFile& own, std::string_view name) {
-  if (name.substr(0, kNameLength) != std::string_view(own.name).substr(0, kNameLength)) {
+  if (name.substr(0, kBaseLength) != std::string_view(own.name).substr(0, kBaseLength)) {
     return false;
   }
-  const std::string_view extension = name.substr(kNameLength);
+  const std::string_view extension = name.substr(kBaseLength);
   switch (own.kind) {
     case Kind::exact:
-      return extension == std::string_view(own.name).substr(kNameLength);
+      return extension == std::string_view(own.name).substr(kBaseLength);
     case Kind::backup:  // BAK, then BK1, BK2, ...
       return extension == "BAK" || (extension[0] == 'B' && extension[1] == 'K');
     case Kind::volume:  // Z01 ... Z99, Z00 and the backup volumes B01, ...
-      return (extension[0] == own.name[kNameLength] || extension[0] == 'B') &&
+      return (extension[0] == own.name[kBaseLength] || extension[0] == 'B') &&
              is_digit(extension[1]) && is_digit(extension[2]);
   }
   return false;
 }
 
-bool OwnFiles::contains(const FullDirectory& directory,
-                        const char name[startup::kDirectoryNameLength]) const {
-  const std::string_view found(name, startup::kDirectoryNameLength);
+bool OwnFiles::contains(const FullDirectory& directory, const char name[host::kFcbLength]) const {
+  const std::string_view found(name, host::kFcbLength);
   for (const OwnFile& own : files_) {
     if (own.directory == directory && matches(own, found)) return true;
   }

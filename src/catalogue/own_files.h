@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "startup/name_record.h"
+#include "host/name_record.h"
 
 namespace zop::startup {
 struct Run;
@@ -40,8 +40,7 @@ class OwnFiles {
 
   // Whether the file of this 11-character directory name in `directory` is
   // one of the run's own.
-  bool contains(const FullDirectory& directory,
-                const char name[startup::kDirectoryNameLength]) const;
+  bool contains(const FullDirectory& directory, const char name[host::kFcbLength]) const;
 
  private:
   enum class Kind { exact, backup, volume };
@@ -51,7 +50,7 @@ class OwnFiles {
     Kind kind = Kind::exact;
   };
 
-  void add(host::Host& host, const startup::NameRecord& record, std::string_view path, Kind kind);
+  void add(host::Host& host, const host::NameRecord& record, std::string_view path, Kind kind);
   static bool matches(const OwnFile& own, std::string_view name);
 
   std::vector<OwnFile> files_;

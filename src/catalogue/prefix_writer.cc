@@ -1,6 +1,6 @@
 #include "catalogue/prefix_writer.h"
 
-#include "catalogue/archive_format.h"
+#include "format/archive_format.h"
 
 namespace zop::catalogue {
 
@@ -10,7 +10,7 @@ void PrefixWriter::consider(uint8_t drive, std::string_view path) {
 }
 
 std::string PrefixWriter::prefix_bytes(uint8_t drive, std::string_view path) {
-  std::string bytes = full_path_mode_ ? drive_prefix(drive) : std::string();
+  std::string bytes = full_path_mode_ ? format::drive_prefix(drive) : std::string();
   bytes += path;
   last_path_written_ = path;
   path_unbroken_ = true;

@@ -1,8 +1,8 @@
 #include "catalogue/query_dialogue.h"
 
+#include "host/name_record.h"
 #include "services/console.h"
 #include "services/program_exit.h"
-#include "startup/name_record.h"
 
 namespace zop::catalogue {
 
@@ -19,8 +19,7 @@ constexpr std::string_view kSkippedEnding = "\b skipped.";
 }  // namespace
 
 bool QueryDialogue::decide(const ConditionTable& table, ConditionUse use, bool destination_exists,
-                           FileFacts destination, FileFacts source,
-                           const startup::NameRecord& file) {
+                           FileFacts destination, FileFacts source, const host::NameRecord& file) {
   Evaluation evaluation = evaluate_conditions(table, destination_exists, destination, source);
   if (evaluation.decision != Decision::kQuery) return evaluation.decision == Decision::kProceed;
   Verb verb = use == ConditionUse::remove ? Verb::remove
@@ -29,7 +28,7 @@ bool QueryDialogue::decide(const ConditionTable& table, ConditionUse use, bool d
   return ask(verb, condition_message(evaluation.condition, destination, source), file);
 }
 
-bool QueryDialogue::ask(Verb verb, std::string_view message, const startup::NameRecord& file) {
+bool QueryDialogue::ask(Verb verb, std::string_view message, const host::NameRecord& file) {
   console_.file_name(file);
   console_.text(message);
   if (first_query_) {

@@ -13,7 +13,7 @@
 namespace zop::services {
 class Console;
 }
-namespace zop::startup {
+namespace zop::host {
 struct NameRecord;
 }
 
@@ -41,13 +41,13 @@ class QueryDialogue {
   // takes the error exit; at the end of standard input a query is answered
   // s and the run is marked as failed.
   bool decide(const ConditionTable& table, ConditionUse use, bool destination_exists,
-              FileFacts destination, FileFacts source, const startup::NameRecord& file);
+              FileFacts destination, FileFacts source, const host::NameRecord& file);
 
  private:
   enum class Verb : uint8_t { overwrite, create, remove };
   enum class Remembered : uint8_t { nothing, always, skip_always };
 
-  bool ask(Verb verb, std::string_view message, const startup::NameRecord& file);
+  bool ask(Verb verb, std::string_view message, const host::NameRecord& file);
 
   services::Console& console_;
   QueryPlace place_;

@@ -6,16 +6,16 @@ namespace zop::catalogue {
 namespace {
 
 std::string_view without_trailing_blanks(const uint8_t* field, size_t width) {
-  while (width > 0 && field[width - 1] == kBlank) --width;
+  while (width > 0 && field[width - 1] == format::kBlank) --width;
   return {reinterpret_cast<const char*>(field), width};
 }
 
 }  // namespace
 
-std::string list_name(const EntryName& name) {
-  std::string text(without_trailing_blanks(name.data(), kNamePartSize));
-  text += static_cast<char>(kDot);
-  text += without_trailing_blanks(name.data() + kNamePartSize, kExtensionSize);
+std::string list_name(const format::EntryName& name) {
+  std::string text(without_trailing_blanks(name.data(), host::kBaseLength));
+  text += static_cast<char>(format::kDot);
+  text += without_trailing_blanks(name.data() + host::kBaseLength, host::kExtensionLength);
   return text;
 }
 
@@ -23,8 +23,8 @@ SelectionList::SelectionList(const SelectionListSettings& settings)
     : settings_(settings), skip_left_(settings.skip_names), take_left_(settings.take_names) {}
 
 std::string SelectionList::build_line(uint8_t drive, std::string_view path,
-                                      const EntryName& name) const {
-  std::string line = drive != 0 ? drive_prefix(drive) : std::string();
+                                      const format::EntryName& name) const {
+  std::string line = drive != 0 ? format::drive_prefix(drive) : std::string();
   line += path;
   line += list_name(name);
   bool modify = settings_.marks == MarkPattern::modify;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/archive_format.h"
+#include "format/archive_format.h"
 
 namespace zop::catalogue {
 
@@ -41,15 +41,15 @@ struct SelectionListSettings {
 
 // "NAME.EXT" from an 11-byte directory name: trailing blanks of both parts
 // dropped, the dot always present.
-std::string list_name(const EntryName& name);
+std::string list_name(const format::EntryName& name);
 
 class SelectionList {
  public:
   explicit SelectionList(const SelectionListSettings& settings);
 
-  std::string build_line(uint8_t drive, std::string_view path, const EntryName& name) const;
+  std::string build_line(uint8_t drive, std::string_view path, const format::EntryName& name) const;
   AddResult add_line(std::string_view line, SpecificationKind kind);
-  AddResult add_line(uint8_t drive, std::string_view path, const EntryName& name,
+  AddResult add_line(uint8_t drive, std::string_view path, const format::EntryName& name,
                      SpecificationKind kind) {
     return add_line(build_line(drive, path, name), kind);
   }

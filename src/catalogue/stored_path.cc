@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "catalogue/archive_format.h"
+#include "format/archive_format.h"
 #include "host/dos_names.h"
 
 namespace zop::catalogue {
@@ -37,7 +37,7 @@ StoredPath stored_path_of(std::string_view path) {
     stored.path += component;
     stored.path += '\\';
   }
-  if (stored.path.size() > kMaxPathSize) stored.valid = false;
+  if (stored.path.size() > format::kMaxPathSize) stored.valid = false;
   return stored;
 }
 

@@ -19,7 +19,6 @@ class EntryOutput {
   EntryOutput();
 
   void start(ByteSink& sink, uint32_t limit);
-  bool has_room(uint32_t count) const { return count <= limit_ - written_; }
 
   // For a walk that fills the current piece itself: the piece (followed by
   // kCopySlack bytes that may be written freely), how far it is filled, and

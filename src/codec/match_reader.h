@@ -44,9 +44,6 @@ class MatchReader {
     return match;
   }
 
-  // Offset of the distance symbol the next match will take.
-  uint32_t next_distance_index() const { return next_distance_; }
-
  private:
   BlockSymbols& block_;
   CodingState& state_;

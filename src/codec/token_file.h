@@ -28,7 +28,6 @@ class TokenWriter {
   void match(uint32_t length);
   // Writes every complete record and the final literal count.
   void finish();
-  uint32_t pending_literals() const { return count_; }
 
  private:
   void put_word(uint16_t value);

@@ -4,11 +4,11 @@
 #include <array>
 #include <string>
 
-#include "catalogue/archive_format.h"
 #include "catalogue/catalogue.h"
 #include "commands/encoder_io.h"
 #include "encoder/block_encoder.h"
 #include "encoder/tokeniser.h"
+#include "format/archive_format.h"
 #include "startup/run.h"
 
 namespace zop::commands {
@@ -19,7 +19,7 @@ using startup::WorkFileKind;
 
 constexpr size_t kCopyPieceSize = 65536;
 constexpr uint8_t kStoredAttributes = 0x2F;  // read-only, hidden, system, label, archive
-constexpr uint64_t kLargestLength = 0xFFFFFFFF - catalogue::kHeaderSize;
+constexpr uint64_t kLargestLength = 0xFFFFFFFF - format::kHeaderSize;
 constexpr std::array<WorkFileKind, 2> kTrialFiles = {WorkFileKind::kTrial1, WorkFileKind::kTrial0};
 
 }  // namespace
@@ -195,8 +195,8 @@ bool EntryAdder::add(const FileToAdd& file) {
 
   console.message_then_file_name(kAdding, file.shown);
   run.start_entry();
-  catalogue::EntryHeader header;
-  std::copy(file.found.name, file.found.name + catalogue::kNameSize, header.name.begin());
+  format::EntryHeader header;
+  std::copy(file.found.name, file.found.name + host::kFcbLength, header.name.begin());
   const bool label = (file.found.attribute & host::kAttrVolumeLabel) != 0;
 
   services::FileRecord source;
@@ -260,24 +260,23 @@ bool EntryAdder::add(const FileToAdd& file) {
   catalogue::NewEntryPrefix prefix =
       catalogue_.prefix_writer().prefix_for_new_entry(file.drive, file.stored_path);
   header.flags = file.found.attribute & kStoredAttributes;
-  if (prefix.current_path_flag && !settings.ignore_paths)
-    header.flags |= catalogue::kFlagCurrentPath;
-  if (run.garbler.has_password()) header.flags |= catalogue::kFlagGarbled;
+  if (prefix.current_path_flag && !settings.ignore_paths) header.flags |= format::kFlagCurrentPath;
+  if (run.garbler.has_password()) header.flags |= format::kFlagGarbled;
   header.flags &= settings.attribute_mask;
   header.entry_size = 0;
   header.checksum = 0;
   // Prefixes and header go out in one write, so that an interruption leaves
   // either nothing of them or a header whose entry_size is still 0.
-  catalogue::HeaderBytes bytes = catalogue::encode_header(header);
+  format::HeaderBytes bytes = format::encode_header(header);
   files.set_current_entry_header(bytes);
   std::string start = prefix.bytes;
   start.append(bytes.begin(), bytes.end());
   const services::ArchivePosition header_start =
       files.advanced(files.archive_write_position(), prefix.bytes.size());
   files.write(archive, reinterpret_cast<const uint8_t*>(start.data()), start.size());
-  files.archive_write_count = catalogue::kHeaderSize;
+  files.archive_write_count = format::kHeaderSize;
   const services::ArchivePosition placeholders =
-      files.advanced(header_start, catalogue::kEntrySizeOffset);
+      files.advanced(header_start, format::kEntrySizeOffset);
   catalogue_.note_written_entry(header.date, header.time);
 
   // The final pass straight into the archive, garbled when a password is in force.
@@ -298,17 +297,17 @@ bool EntryAdder::add(const FileToAdd& file) {
   const uint64_t written = files.archive_write_count;
 
   // The shortest of stored data, the final stream and the best trial stream.
-  if (!encoded || written >= lengths.original + catalogue::kHeaderSize) {
+  if (!encoded || written >= lengths.original + format::kHeaderSize) {
     files.set_archive_write_position(placeholders);
-    files.write(archive, bytes.data() + catalogue::kEntrySizeOffset,
-                catalogue::kHeaderSize - catalogue::kEntrySizeOffset);
+    files.write(archive, bytes.data() + format::kEntrySizeOffset,
+                format::kHeaderSize - format::kEntrySizeOffset);
     run.start_entry();
     copy_stored(source, lengths, data_size);
     if (data_size != lengths.take) header.original_length = static_cast<uint32_t>(data_size);
-  } else if (best && best->length + catalogue::kHeaderSize < written) {
+  } else if (best && best->length + format::kHeaderSize < written) {
     files.set_archive_write_position(placeholders);
-    files.write(archive, bytes.data() + catalogue::kEntrySizeOffset,
-                catalogue::kHeaderSize - catalogue::kEntrySizeOffset);
+    files.write(archive, bytes.data() + format::kEntrySizeOffset,
+                format::kHeaderSize - format::kEntrySizeOffset);
     run.start_entry(false);  // the trial bytes are garbled from the first key position
     copy_trial(*best);
     data_size = best->length;
@@ -326,9 +325,9 @@ bool EntryAdder::add(const FileToAdd& file) {
   // of this entry in the last volume gets the entry's bytes in that volume.
   const services::ArchivePosition end = files.archive_write_position();
   files.write(archive, nullptr, 0);
-  header.entry_size = static_cast<uint32_t>(catalogue::kHeaderSize + data_size);
+  header.entry_size = static_cast<uint32_t>(format::kHeaderSize + data_size);
   header.checksum = run.checksum.value();
-  bytes = catalogue::encode_header(header);
+  bytes = format::encode_header(header);
   files.set_archive_write_position(header_start);
   files.write(archive, bytes.data(), bytes.size());
   files.set_archive_write_position(end);

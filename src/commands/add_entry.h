@@ -15,7 +15,7 @@
 
 #include "codec/decoder.h"
 #include "host/host.h"
-#include "startup/name_record.h"
+#include "host/name_record.h"
 
 namespace zop::startup {
 struct Run;
@@ -35,10 +35,10 @@ inline constexpr std::string_view kCompressed = " compressed";
 inline constexpr std::string_view kTooLarge = "  Too large for an entry, not added: ";
 
 struct FileToAdd {
-  const startup::NameRecord& disk;   // where the file lies
-  const startup::NameRecord& shown;  // its drive, stored path and name
-  const host::DirEntry& found;       // its directory entry
-  uint8_t drive;                     // the drive and path its entry is stored under
+  const host::NameRecord& disk;   // where the file lies
+  const host::NameRecord& shown;  // its drive, stored path and name
+  const host::DirEntry& found;    // its directory entry
+  uint8_t drive;                  // the drive and path its entry is stored under
   std::string_view stored_path;
 };
 

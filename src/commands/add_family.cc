@@ -78,10 +78,10 @@ struct LineFile {
   LineFile(const LineFile&) = delete;
   LineFile& operator=(const LineFile&) = delete;
 
-  startup::PathBuffer stored_path;
-  startup::PathBuffer disk_path;
-  startup::NameRecord shown;
-  startup::NameRecord disk;
+  host::PathBuffer stored_path;
+  host::PathBuffer disk_path;
+  host::NameRecord shown;
+  host::NameRecord disk;
 };
 
 catalogue::FileFacts facts_of(const host::DirEntry& found) {
@@ -133,7 +133,7 @@ void AddFamily::carry_over_old_entries() {
       continue;
     }
     LineFile file(catalogue_.selected_line(*line), directories_);
-    const catalogue::EntryHeader& header = catalogue_.header();
+    const format::EntryHeader& header = catalogue_.header();
     catalogue::FileFacts entry{catalogue::stamp_of(header.date, header.time),
                                header.original_length};
     std::optional<host::DirEntry> found = run_.files.find(file.disk, kSeeEverything);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/directory_guard.h"
+
 namespace zop::commands {
 
 namespace {
@@ -20,11 +22,11 @@ bool all_safe(std::string_view text) {
 // only; at least `minimum` characters.
 bool is_safe_field(const uint8_t* field, size_t size, size_t minimum) {
   size_t used = 0;
-  while (used < size && field[used] != catalogue::kBlank) ++used;
+  while (used < size && field[used] != format::kBlank) ++used;
   if (used < minimum) return false;
   std::string_view characters(reinterpret_cast<const char*>(field), used);
   return all_safe(characters) &&
-         std::all_of(field + used, field + size, [](uint8_t b) { return b == catalogue::kBlank; });
+         std::all_of(field + used, field + size, [](uint8_t b) { return b == format::kBlank; });
 }
 
 // The path without its trailing "\" (the form host calls take).
@@ -38,11 +40,11 @@ std::string_view without_separator(std::string_view path) {
 template <typename Action>
 bool in_directory(host::Host& host, uint8_t drive, std::string_view path, Action action) {
   if (path.empty()) return action();
-  std::optional<std::string> saved = host.save_directory(drive);
-  if (!saved || !host.change_directory(drive, std::string(without_separator(path)))) return false;
-  bool done = action();
-  host.restore_directory(drive, *saved);
-  return done;
+  host::DirectoryGuard guard(host, drive);
+  if (!guard.saved() || !host.change_directory(drive, std::string(without_separator(path)))) {
+    return false;
+  }
+  return action();
 }
 
 }  // namespace
@@ -57,19 +59,19 @@ bool is_safe_name_character(uint8_t byte) {
 bool is_safe_component(std::string_view component) {
   size_t dot = component.find(kDot);
   std::string_view base = component.substr(0, dot);
-  if (base.empty() || base.size() > catalogue::kNamePartSize || !all_safe(base)) return false;
+  if (base.empty() || base.size() > host::kBaseLength || !all_safe(base)) return false;
   if (dot == std::string_view::npos) return true;
   std::string_view extension = component.substr(dot + 1);
-  return !extension.empty() && extension.size() <= catalogue::kExtensionSize && all_safe(extension);
+  return !extension.empty() && extension.size() <= host::kExtensionLength && all_safe(extension);
 }
 
-bool is_safe_entry_name(const catalogue::EntryName& name) {
-  return is_safe_field(name.data(), catalogue::kNamePartSize, 1) &&
-         is_safe_field(name.data() + catalogue::kNamePartSize, catalogue::kExtensionSize, 0);
+bool is_safe_entry_name(const format::EntryName& name) {
+  return is_safe_field(name.data(), host::kBaseLength, 1) &&
+         is_safe_field(name.data() + host::kBaseLength, host::kExtensionLength, 0);
 }
 
 std::optional<SafeDestination> safe_destination(std::string_view archive_path,
-                                                const catalogue::EntryName& name,
+                                                const format::EntryName& name,
                                                 bool full_path_mode) {
   if (!is_safe_entry_name(name)) return std::nullopt;
   SafeDestination destination;

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/archive_format.h"
+#include "format/archive_format.h"
 #include "host/host.h"
 
 namespace zop::commands {
@@ -30,7 +30,7 @@ bool is_safe_name_character(uint8_t byte);
 bool is_safe_component(std::string_view component);
 // The 11-byte name field: 1 to 8 safe characters and blanks after them, then
 // 0 to 3 safe characters and blanks after them.
-bool is_safe_entry_name(const catalogue::EntryName& name);
+bool is_safe_entry_name(const format::EntryName& name);
 
 struct SafeDestination {
   std::string path;        // "" or "SUB\DEEP\"; "\DOC\" only in full-path mode
@@ -40,8 +40,7 @@ struct SafeDestination {
 // The directory an entry with this archive path and name may be written to,
 // or nothing when either is unsafe.
 std::optional<SafeDestination> safe_destination(std::string_view archive_path,
-                                                const catalogue::EntryName& name,
-                                                bool full_path_mode);
+                                                const format::EntryName& name, bool full_path_mode);
 
 // Whether a directory on the way from the drive's current directory along
 // `path` ("SUB\DEEP\") is a symbolic link. Directories not yet there are not

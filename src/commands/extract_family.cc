@@ -110,13 +110,13 @@ class Extraction {
   void handle_entry();
   // The destination's drive and path; false (reported) when the entry's path
   // or name is not safe to write.
-  bool place_destination(const catalogue::EntryHeader& header);
-  Lookup look_up(const catalogue::EntryHeader& header);
+  bool place_destination(const format::EntryHeader& header);
+  Lookup look_up(const format::EntryHeader& header);
   // Steps from the "Extracting " line to the checks; false when a check failed.
-  bool extract(const catalogue::EntryHeader& header);
-  bool report_checks(const catalogue::EntryHeader& header, uint64_t written);
+  bool extract(const format::EntryHeader& header);
+  bool report_checks(const format::EntryHeader& header, uint64_t written);
   void fail_check(std::string_view message);
-  void refuse(std::string_view message, const catalogue::EntryHeader& header);
+  void refuse(std::string_view message, const format::EntryHeader& header);
 
   startup::Run& run_;
   Member member_;
@@ -125,7 +125,7 @@ class Extraction {
   catalogue::QueryDialogue queries_;
   std::optional<codec::Decoder> decoder_;
   services::FileRecord destination_;
-  startup::PathBuffer destination_path_;
+  host::PathBuffer destination_path_;
   bool below_base_ = true;
   bool delete_pass_ = false;
 };
@@ -162,11 +162,11 @@ void Extraction::prepare_decoder() {
 }
 
 void Extraction::handle_entry() {
-  const catalogue::EntryHeader header = catalogue_.header();
+  const format::EntryHeader header = catalogue_.header();
   if (!place_destination(header)) return;
   const Lookup lookup = look_up(header);
   // Creating a device renames the record: queries name the entry's file.
-  const startup::NameRecord shown = destination_.name;
+  const host::NameRecord shown = destination_.name;
   const startup::Settings& settings = run_.settings;
   bool extracted = false;
   if (style_.writes_files && lookup.read_only) {
@@ -184,7 +184,7 @@ void Extraction::handle_entry() {
     if (!extract(header)) return;
     extracted = true;
   }
-  if (extracted && style_.writes_files && (header.flags & catalogue::kFlagReadOnly) != 0) {
+  if (extracted && style_.writes_files && (header.flags & format::kFlagReadOnly) != 0) {
     run_.console.message_line(kReadOnlyReminder);
   }
   if (queries_.decide(settings.delete_conditions, catalogue::ConditionUse::remove, lookup.exists,
@@ -194,9 +194,9 @@ void Extraction::handle_entry() {
   }
 }
 
-bool Extraction::place_destination(const catalogue::EntryHeader& header) {
+bool Extraction::place_destination(const format::EntryHeader& header) {
   const startup::Settings& settings = run_.settings;
-  startup::NameRecord& name = destination_.name;
+  host::NameRecord& name = destination_.name;
   name.set_directory_name(reinterpret_cast<const char*>(header.name.data()));
   name.drive = 0;
   destination_path_.clear();
@@ -222,7 +222,7 @@ bool Extraction::place_destination(const catalogue::EntryHeader& header) {
   return true;
 }
 
-Lookup Extraction::look_up(const catalogue::EntryHeader& header) {
+Lookup Extraction::look_up(const format::EntryHeader& header) {
   Lookup lookup;
   lookup.entry = {catalogue::stamp_of(header.date, header.time), header.original_length};
   // Entering the destination's directory creates the missing levels.
@@ -236,7 +236,7 @@ Lookup Extraction::look_up(const catalogue::EntryHeader& header) {
   return lookup;
 }
 
-bool Extraction::extract(const catalogue::EntryHeader& header) {
+bool Extraction::extract(const format::EntryHeader& header) {
   services::FileServices& files = run_.files;
   const startup::Settings& settings = run_.settings;
   run_.console.message_then_file_name(style_.progress_word, destination_.name);
@@ -259,7 +259,7 @@ bool Extraction::extract(const catalogue::EntryHeader& header) {
   return report_checks(header, written.written());
 }
 
-bool Extraction::report_checks(const catalogue::EntryHeader& header, uint64_t written) {
+bool Extraction::report_checks(const format::EntryHeader& header, uint64_t written) {
   services::Console& console = run_.console;
   bool passed = true;
   if (style_.reports) {
@@ -289,11 +289,11 @@ void Extraction::fail_check(std::string_view message) {
 }
 
 // The entry as the archive names it, control bytes shown as "?".
-void Extraction::refuse(std::string_view message, const catalogue::EntryHeader& header) {
+void Extraction::refuse(std::string_view message, const format::EntryHeader& header) {
   services::Console& console = run_.console;
   console.text(message);
   if (run_.settings.full_drive_info && catalogue_.entry_drive() != 0) {
-    console.character(startup::drive_letter(catalogue_.entry_drive()));
+    console.character(host::drive_letter(catalogue_.entry_drive()));
     console.character(':');
   }
   if (!run_.settings.ignore_paths) console.outside_text(catalogue_.entry_path());

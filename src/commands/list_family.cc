@@ -19,17 +19,6 @@ namespace {
 constexpr size_t kRenameAnswerLength = 12;
 constexpr std::string_view kIllegalName = "\r\nIllegal name. Try again:";
 
-// One line from the keyboard, cut to `length` characters; none at the end
-// of standard input.
-std::optional<std::string> read_answer_line(startup::Run& run, size_t length) {
-  run.host.flush();
-  run.host.discard_typeahead();
-  std::optional<std::string> line = run.host.read_line();
-  run.console.check_break();
-  if (line && line->size() > length) line->resize(length);
-  return line;
-}
-
 // Whether a file of this name can be opened in the current directory, or
 // else created there. The probe never empties or deletes an existing file:
 // it only deletes the file it created itself.
@@ -47,19 +36,19 @@ bool name_usable(host::Host& host, const std::string& dos_name) {
 
 // The rename dialogue after an entry line: the new name, in the archive's
 // 11-byte form, or none when the name stays.
-std::optional<catalogue::EntryName> ask_new_name(startup::Run& run) {
+std::optional<format::EntryName> ask_new_name(startup::Run& run) {
   bool refused = false;
   for (;;) {
-    std::optional<std::string> answer = read_answer_line(run, kRenameAnswerLength);
+    std::optional<std::string> answer = run.console.answer_line(kRenameAnswerLength);
     if (!answer) return std::nullopt;  // the end of input keeps the name
     if (answer->empty() && !refused) return std::nullopt;
     if (!answer->empty()) {
-      startup::PathBuffer scratch;
-      startup::NameRecord name;
+      host::PathBuffer scratch;
+      host::NameRecord name;
       name.path = &scratch;
       startup::parse_name(*answer, name, false);
       if (name_usable(run.host, name.dos_name())) {
-        catalogue::EntryName bytes;
+        format::EntryName bytes;
         auto eleven = name.directory_name();
         std::copy(eleven.begin(), eleven.end(), bytes.begin());
         return bytes;
@@ -74,7 +63,7 @@ std::optional<catalogue::EntryName> ask_new_name(startup::Run& run) {
 // Writes the new name over the entry's name field, in place; with volumes a
 // name that straddles a volume end goes on after the next volume's
 // continuation header.
-void rename_entry(startup::Run& run, const catalogue::EntryName& name,
+void rename_entry(startup::Run& run, const format::EntryName& name,
                   services::ArchivePosition header) {
   run.files.overwrite_archive(header, name.data(), name.size());
 }
@@ -89,7 +78,7 @@ void list_archive(startup::Run& run, bool renaming) {
   while (catalogue.next_selected_entry() == catalogue::EntryRead::entry) {
     console.text(formatter.entry_lines(catalogue.reader()));
     if (!renaming) continue;
-    if (std::optional<catalogue::EntryName> name = ask_new_name(run)) {
+    if (std::optional<format::EntryName> name = ask_new_name(run)) {
       rename_entry(run, *name, catalogue.header_position());
       console.text(catalogue::name_column(*name));
       console.line_end();

@@ -26,7 +26,6 @@ struct EngineSettings {
   bool preset_1 = false;             // -1 given: the extra-bit charge starts one lower
 
   uint8_t distance_cost_base() const { return static_cast<uint8_t>(engine_h0 & 0xFF); }
-  bool pair_split_off() const { return main_size == 255; }
 };
 
 // Method presets -m1 .. -m5 (any other character acts as 5; '0' also stores).

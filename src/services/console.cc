@@ -1,5 +1,6 @@
 #include "services/console.h"
 
+#include <optional>
 #include <string>
 
 #include "services/program_exit.h"
@@ -51,7 +52,6 @@ void Console::size_and_ratio(uint32_t value, uint32_t divisor) {
 void Console::date(uint16_t date) { text(format_date(date)); }
 void Console::time(uint16_t time) { text(format_time(time)); }
 void Console::hex_byte(uint8_t value) { text(format_hex_byte(value)); }
-void Console::hex_word(uint16_t value) { text(format_hex_word(value)); }
 
 void Console::flag_letter(uint8_t& flags, char clear, char set) {
   character((flags & 0x80) ? set : clear);
@@ -60,40 +60,52 @@ void Console::flag_letter(uint8_t& flags, char clear, char set) {
 
 void Console::name_field(const char* eleven) { outside_text(format_name_field(eleven)); }
 
-void Console::name_field(const startup::NameRecord& record) {
+void Console::name_field(const host::NameRecord& record) {
   auto eleven = record.directory_name();
   name_field(eleven.data());
 }
 
-void Console::file_name(const startup::NameRecord& record) {
+void Console::file_name(const host::NameRecord& record) {
   if (record.drive != 0) {
-    character(startup::drive_letter(record.drive));
+    character(host::drive_letter(record.drive));
     character(':');
   }
   if (!settings_.names_without_paths) outside_text(record.path_text());
   name_field(record);
 }
 
-void Console::message_then_file_name(std::string_view message,
-                                     const startup::NameRecord& record) {
+void Console::message_then_file_name(std::string_view message, const host::NameRecord& record) {
   text(message);
   file_name(record);
 }
 
-void Console::message_and_file_name(std::string_view message, const startup::NameRecord& record) {
+void Console::message_and_file_name(std::string_view message, const host::NameRecord& record) {
   message_then_file_name(message, record);
   line_end();
 }
 
-void Console::cant_find_file(const startup::NameRecord& record) {
+void Console::cant_find_file(const host::NameRecord& record) {
   message_and_file_name("  Can't find file ", record);
 }
 
-void Console::archive_notice(std::string_view notice, const startup::NameRecord& archive) {
+void Console::archive_notice(std::string_view notice, const host::NameRecord& archive) {
   text(notice);
   text(" archive: ");
   file_name(archive);
   line_end();
+}
+
+std::optional<std::string> Console::read_answer(bool single_key) {
+  host_.flush();
+  host_.discard_typeahead();
+  std::optional<std::string> answer;
+  if (single_key) {
+    if (std::optional<char> key = host_.read_key(true)) answer = std::string(1, *key);
+  } else {
+    answer = host_.read_line();
+  }
+  check_break();
+  return answer;
 }
 
 Answer Console::ask(std::string_view question, AtEndOfInput at_end) {
@@ -102,20 +114,10 @@ Answer Console::ask(std::string_view question, AtEndOfInput at_end) {
   if (settings_.assume_yes) {
     answer.key = 'a';
   } else {
-    host_.flush();
-    host_.discard_typeahead();
+    std::optional<std::string> read = read_answer(settings_.single_key_answers);
     std::optional<char> key;
-    bool ended = false;
-    if (settings_.single_key_answers) {
-      key = host_.read_key(true);
-      ended = !key.has_value();
-    } else {
-      std::optional<std::string> line = host_.read_line();
-      ended = !line.has_value();
-      if (line && !line->empty()) key = (*line)[0];
-    }
-    check_break();
-    if (ended) {
+    if (read && !read->empty()) key = (*read)[0];
+    if (!read) {
       switch (at_end) {
         case AtEndOfInput::kSkip:
           failure_mark_ = true;
@@ -141,6 +143,12 @@ Answer Console::ask(std::string_view question, AtEndOfInput at_end) {
   }
   line_end();
   return answer;
+}
+
+std::optional<std::string> Console::answer_line(size_t length) {
+  std::optional<std::string> line = read_answer(false);
+  if (line && line->size() > length) line->resize(length);
+  return line;
 }
 
 void Console::key_wait() {

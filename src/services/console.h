@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/host.h"
-#include "startup/name_record.h"
+#include "host/name_record.h"
 #include "startup/settings.h"
 
 namespace zop::services {
@@ -52,28 +54,31 @@ class Console {
   void date(uint16_t date);
   void time(uint16_t time);
   void hex_byte(uint8_t value);
-  void hex_word(uint16_t value);
   // Prints `clear` when the top bit of `flags` is clear, `set` when it is set,
   // and shifts `flags` left by one.
   void flag_letter(uint8_t& flags, char clear, char set);
 
   // The 13-column name field of 11 directory bytes, or of a name record.
   void name_field(const char* eleven);
-  void name_field(const startup::NameRecord& record);
+  void name_field(const host::NameRecord& record);
   // Drive ("B:") unless drive 0, the directory path unless -n, the name field.
-  void file_name(const startup::NameRecord& record);
+  void file_name(const host::NameRecord& record);
   // The message, the file name, a line end.
-  void message_and_file_name(std::string_view message, const startup::NameRecord& record);
+  void message_and_file_name(std::string_view message, const host::NameRecord& record);
   // The message and the file name without a line end ("Adding ", "Testing ").
-  void message_then_file_name(std::string_view message, const startup::NameRecord& record);
+  void message_then_file_name(std::string_view message, const host::NameRecord& record);
   // "  Can't find file ", the file name, a line end.
-  void cant_find_file(const startup::NameRecord& record);
+  void cant_find_file(const host::NameRecord& record);
   // The text, " archive: ", the archive's file name, a line end.
-  void archive_notice(std::string_view text, const startup::NameRecord& archive);
+  void archive_notice(std::string_view text, const host::NameRecord& archive);
 
   // Prints the question and reads the answer (see Answer); with assume_yes no
   // key is read and the answer is "a". Ends with a line end.
   Answer ask(std::string_view question, AtEndOfInput at_end);
+  // Reads a line typed as the answer to a question already printed (the new
+  // name of the rename dialogue), cut to `length` characters; nullopt at the
+  // end of input. No line end is printed.
+  std::optional<std::string> answer_line(size_t length);
   // Reads one key with echo and returns at once; no line end. At the end of
   // input it goes on.
   void key_wait();
@@ -86,6 +91,10 @@ class Console {
   bool paged_write(const uint8_t* data, size_t count);
 
  private:
+  // Reads one key (as a text of one character) or one line; nullopt at the
+  // end of input. A break pending afterwards takes the error exit.
+  std::optional<std::string> read_answer(bool single_key);
+
   host::Host& host_;
   startup::Settings& settings_;
   bool& failure_mark_;

@@ -2,12 +2,11 @@
 // open file.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "host/host.h"
-#include "startup/name_record.h"
+#include "host/name_record.h"
 
 namespace zop::services {
 
@@ -16,7 +15,7 @@ namespace zop::services {
 enum class DeviceMode : uint8_t { kNone, kConsole, kNull };
 
 struct FileRecord {
-  startup::NameRecord name;
+  host::NameRecord name;
   uint64_t position = 0;  // reads and writes start here and advance it
   uint64_t size = 0;      // as found when opened; grows with writes
   host::DosStamp stamp;   // as found when opened
@@ -26,23 +25,6 @@ struct FileRecord {
   // one the archive was opened as (0).
   uint32_t volume = 0;
   std::unique_ptr<host::File> file;  // null for a device, or after an ignored failure
-};
-
-// A place in the archive, saved and restored by the catalogue. Its contents
-// belong to the file services: the volume (its number and extension), that
-// volume's file size and the byte position in it. A position made by
-// advancing may lie beyond its volume's size; the excess continues after the
-// continuation header of the following volumes when it is used.
-class ArchivePosition {
- public:
-  bool operator==(const ArchivePosition&) const = default;
-
- private:
-  friend class FileServices;
-  uint32_t volume_ = 0;
-  std::array<char, startup::kExtensionLength> extension_{};
-  uint64_t volume_size_ = 0;
-  uint64_t offset_ = 0;
 };
 
 }  // namespace zop::services

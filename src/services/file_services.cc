@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/directory_guard.h"
 #include "services/program_exit.h"
 
 namespace zop::services {
@@ -22,33 +23,18 @@ constexpr char kLastBackupCharacter = '~';
 // directory the drive had, whatever the outcome.
 class FileServices::DirectoryVisit {
  public:
-  DirectoryVisit(FileServices& services, const startup::NameRecord& name)
-      : host_(services.host_), drive_(name.drive) {
+  DirectoryVisit(FileServices& services, const host::NameRecord& name) {
     std::string_view path = name.path_text();
     if (path.empty()) return;
-    saved_ = host_.save_directory(drive_);
-    // A break or an Abort during the walk leaves this constructor: the
-    // drive must still go back, or the exit sequence would look for the
-    // work files in the directory the walk reached.
-    try {
-      services.change_directory(path, drive_, name);
-    } catch (...) {
-      restore();
-      throw;
-    }
+    // A break or an Abort during the walk leaves this constructor; the guard,
+    // made already, still takes the drive back, or the exit sequence would
+    // look for the work files in the directory the walk reached.
+    guard_.emplace(services.host_, name.drive);
+    services.change_directory(path, name.drive, name);
   }
-  ~DirectoryVisit() { restore(); }
-  DirectoryVisit(const DirectoryVisit&) = delete;
-  DirectoryVisit& operator=(const DirectoryVisit&) = delete;
 
  private:
-  void restore() {
-    if (saved_) host_.restore_directory(drive_, *saved_);
-  }
-
-  host::Host& host_;
-  uint8_t drive_;
-  std::optional<std::string> saved_;
+  std::optional<host::DirectoryGuard> guard_;
 };
 
 FileServices::FileServices(host::Host& host, Console& console, startup::Settings& settings,
@@ -66,7 +52,7 @@ void FileServices::reset_current_files() {
   current_destination_ = &archive_destination;
 }
 
-Recovery FileServices::recover(std::string_view message, const startup::NameRecord& name) {
+Recovery FileServices::recover(std::string_view message, const host::NameRecord& name) {
   console_.text(message);
   console_.file_name(name);
   console_.line_end();
@@ -90,7 +76,7 @@ Recovery FileServices::recover(std::string_view message, const startup::NameReco
 // --- Directories -------------------------------------------------------------
 
 bool FileServices::change_directory(std::string_view path, uint8_t drive,
-                                    const startup::NameRecord& for_file) {
+                                    const host::NameRecord& for_file) {
   if (path.empty()) return true;
   std::string whole(path);
   if (whole.size() > 1 && whole.back() == '\\') whole.pop_back();
@@ -99,9 +85,9 @@ bool FileServices::change_directory(std::string_view path, uint8_t drive,
 }
 
 bool FileServices::walk_and_create(std::string_view path, uint8_t drive,
-                                   const startup::NameRecord& for_file) {
+                                   const host::NameRecord& for_file) {
   std::string shown_prefix;
-  if (drive != 0) shown_prefix = {startup::drive_letter(drive), ':'};
+  if (drive != 0) shown_prefix = {host::drive_letter(drive), ':'};
   bool reached = true;
   size_t start = 0;
   if (path.front() == '\\') {
@@ -124,7 +110,7 @@ bool FileServices::walk_and_create(std::string_view path, uint8_t drive,
 }
 
 bool FileServices::create_level(uint8_t drive, const std::string& level,
-                                const startup::NameRecord& for_file) {
+                                const host::NameRecord& for_file) {
   for (;;) {
     // The directory may exist already (a retry after a failed change into
     // it): one change after the attempt to make it, whatever that gave.
@@ -242,7 +228,7 @@ bool FileServices::close_with_date(std::optional<host::DosStamp> wanted) {
 
 // --- Names ---------------------------------------------------------------------
 
-bool FileServices::remove(const startup::NameRecord& name) {
+bool FileServices::remove(const host::NameRecord& name) {
   console_.check_break();
   for (;;) {
     bool removed;
@@ -255,30 +241,30 @@ bool FileServices::remove(const startup::NameRecord& name) {
   }
 }
 
-bool FileServices::remove_quietly(const startup::NameRecord& name) {
+bool FileServices::remove_quietly(const host::NameRecord& name) {
   DirectoryVisit visit(*this, name);
   return host_.remove(name.drive, name.dos_name());
 }
 
-bool FileServices::rename_to_backup(const startup::NameRecord& name, char second, char third) {
+bool FileServices::rename_to_backup(const host::NameRecord& name, char second, char third) {
   return rename_extension(name, {'B', second, third});
 }
 
-bool FileServices::rename_extension(const startup::NameRecord& name, const Extension& extension) {
-  startup::NameRecord renamed = name;
+bool FileServices::rename_extension(const host::NameRecord& name, const Extension& extension) {
+  host::NameRecord renamed = name;
   renamed.extension = extension;
   DirectoryVisit visit(*this, name);
   return host_.rename(name.drive, name.dos_name(), renamed.dos_name());
 }
 
-std::optional<host::DirEntry> FileServices::find(const startup::NameRecord& name,
+std::optional<host::DirEntry> FileServices::find(const host::NameRecord& name,
                                                  uint8_t attribute_mask) {
   console_.check_break();
   DirectoryVisit visit(*this, name);
   return host_.find(name.drive, name.dos_name(), attribute_mask);
 }
 
-std::unique_ptr<host::Search> FileServices::find_first(const startup::NameRecord& name,
+std::unique_ptr<host::Search> FileServices::find_first(const host::NameRecord& name,
                                                        uint8_t attribute_mask) {
   console_.check_break();
   DirectoryVisit visit(*this, name);
@@ -355,7 +341,7 @@ void FileServices::truncate(FileRecord& record) {
   record.size = record.position;
 }
 
-void FileServices::fatal(std::string_view message, const startup::NameRecord& name) {
+void FileServices::fatal(std::string_view message, const host::NameRecord& name) {
   console_.message_and_file_name(message, name);
   error_exit();
 }
@@ -397,7 +383,6 @@ ArchivePosition FileServices::position_of(const FileRecord& record) {
   ArchivePosition position;
   position.volume_ = record.volume;
   position.extension_ = record.name.extension;
-  position.volume_size_ = record.size;
   position.offset_ = record.position;
   return position;
 }
@@ -430,7 +415,7 @@ void FileServices::set_archive_write_position(ArchivePosition position) {
   FileRecord& record = archive_destination;
   // Advanced past a full volume: on after the next one's continuation header.
   while (settings_.multi_volume && position.offset_ > settings_.volume_size) {
-    position.offset_ += catalogue::kHeaderSize - settings_.volume_size;
+    position.offset_ += format::kHeaderSize - settings_.volume_size;
     ++position.volume_;
     position.extension_ = next_volume_extension(position.extension_);
   }
@@ -442,8 +427,7 @@ void FileServices::set_archive_write_position(ArchivePosition position) {
 }
 
 ArchivePosition FileServices::advanced(ArchivePosition position, uint64_t count) const {
-  position.offset_ += count;
-  return position;
+  return position.advanced(count);
 }
 
 bool FileServices::archive_at_end() {
@@ -474,7 +458,7 @@ void FileServices::open_archive_for_writing() {
   // A first volume longer than a volume would be overtaken in place: the
   // old archive is read from a backup while the new volumes are written.
   if (settings_.multi_volume) {
-    startup::NameRecord first = archive_source.name;
+    host::NameRecord first = archive_source.name;
     first.extension = first_source_extension_;
     std::optional<host::DirEntry> existing = find(first, kSeeEverything);
     if (existing && existing->size > settings_.volume_size) settings_.backup_archive = true;
@@ -496,7 +480,7 @@ bool FileServices::make_backup() {
     char third = 'K';
     for (;;) {
       if (rename_to_backup(archive_source.name, second, third)) {
-        startup::NameRecord archive = archive_source.name;
+        host::NameRecord archive = archive_source.name;
         archive_source.name.extension = {'B', second, third};
         archive_source.volume = 0;
         backup_archive = archive_source.name;

@@ -14,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/archive_format.h"
+#include "format/archive_format.h"
 #include "host/host.h"
+#include "services/archive_position.h"
 #include "services/checksum.h"
 #include "services/console.h"
 #include "services/file_record.h"
@@ -69,9 +70,9 @@ class FileServices {
   // The archive's date and time before the run (-k), when it existed.
   std::optional<host::DosStamp> archive_stamp_before_run;
   // The backup made by -hb / -hk in this run, deleted at a normal end with -hk.
-  std::optional<startup::NameRecord> backup_archive;
+  std::optional<host::NameRecord> backup_archive;
   // With volumes, the further volumes renamed to backup names in this run.
-  std::vector<startup::NameRecord> backup_volumes;
+  std::vector<host::NameRecord> backup_volumes;
 
   // Finds the archive; opens it for reading and in-place writing ("\r\nUpdating")
   // or creates it ("\r\nCreating"), making the backup of -hb / -hk first.
@@ -104,7 +105,7 @@ class FileServices {
   // The header of the entry whose bytes go to the archive now, set before its
   // prefixes are written: a volume change copies it. Its date and time count
   // for the date that -l gives the volumes closed on the way.
-  void set_current_entry_header(const catalogue::HeaderBytes& header);
+  void set_current_entry_header(const format::HeaderBytes& header);
   // When an entry has been written completely (added or carried over): a
   // continuation header still pending in the current volume gets the
   // volume's length so far (28 plus the entry's bytes in it) as its
@@ -117,7 +118,7 @@ class FileServices {
   // Changes the extension to the next volume's; whether that file exists.
   // With -v? a missing file is announced with the message, its name and a
   // line end, "Press ENTER to continue: " is asked, and it is looked for again.
-  bool next_volume_name(startup::NameRecord& name, std::string_view message_when_missing);
+  bool next_volume_name(host::NameRecord& name, std::string_view message_when_missing);
   // Writes the bytes over the archive at a position of the archive source
   // (a rename in place), continuing after the continuation header of the
   // next volume at a volume end; never creates a file. The bytes written.
@@ -141,7 +142,6 @@ class FileServices {
   bool create(FileRecord& record, uint8_t attribute = host::kAttrArchive,
               host::CreateMode mode = host::CreateMode::kTruncate);
   bool close(FileRecord& record);
-  bool close_source() { return close(*current_source_); }
   bool close_destination() { return close(*current_destination_); }
   // Closes without any message (the exit sequence).
   void close_quietly(FileRecord& record);
@@ -150,15 +150,15 @@ class FileServices {
   bool close_with_date(std::optional<host::DosStamp> wanted);
 
   // --- Names ---------------------------------------------------------------
-  bool remove(const startup::NameRecord& name);
+  bool remove(const host::NameRecord& name);
   // One attempt without any message (the exit sequence, after an Abort).
-  bool remove_quietly(const startup::NameRecord& name);
+  bool remove_quietly(const host::NameRecord& name);
   // Renames the file to its name with the extension "B" + the two characters;
   // no message. Never replaces an existing file.
-  bool rename_to_backup(const startup::NameRecord& name, char second, char third);
-  std::optional<host::DirEntry> find(const startup::NameRecord& name, uint8_t attribute_mask);
+  bool rename_to_backup(const host::NameRecord& name, char second, char third);
+  std::optional<host::DirEntry> find(const host::NameRecord& name, uint8_t attribute_mask);
   // A directory scan of the record's directory with its 11-character pattern.
-  std::unique_ptr<host::Search> find_first(const startup::NameRecord& name, uint8_t attribute_mask);
+  std::unique_ptr<host::Search> find_first(const host::NameRecord& name, uint8_t attribute_mask);
 
   // --- Transfers -----------------------------------------------------------
   // Reads from the current source at its position; a short count at the end
@@ -180,17 +180,16 @@ class FileServices {
   // While command S runs, writes to a console device go through the paged
   // write; once an answer ends the display, the rest of that file is dropped.
   void set_console_paging(bool on) { console_paging_ = on; }
-  bool console_display_stopped() const { return console_display_stopped_; }
 
   // --- Directories ---------------------------------------------------------
   // Moves the drive's current directory to the path ("\" at its end),
   // creating missing directories one level at a time; `for_file` is named
   // when a directory cannot be created. False when a level was ignored.
-  bool change_directory(std::string_view path, uint8_t drive, const startup::NameRecord& for_file);
+  bool change_directory(std::string_view path, uint8_t drive, const host::NameRecord& for_file);
 
   // Prints the message, the file name and a line end and asks until the
   // answer is r, i or a; a takes the error exit. Ignore marks the run failed.
-  Recovery recover(std::string_view message, const startup::NameRecord& name);
+  Recovery recover(std::string_view message, const host::NameRecord& name);
 
  private:
   class DirectoryVisit;
@@ -199,14 +198,14 @@ class FileServices {
 
   std::unique_ptr<host::File> open_in_directory(FileRecord& record, host::OpenMode mode);
   bool open_with_message(FileRecord& record, host::OpenMode mode, std::string_view message);
-  bool walk_and_create(std::string_view path, uint8_t drive, const startup::NameRecord& for_file);
-  bool create_level(uint8_t drive, const std::string& level, const startup::NameRecord& for_file);
+  bool walk_and_create(std::string_view path, uint8_t drive, const host::NameRecord& for_file);
+  bool create_level(uint8_t drive, const std::string& level, const host::NameRecord& for_file);
   bool make_backup();
-  bool rename_extension(const startup::NameRecord& name, const Extension& extension);
+  bool rename_extension(const host::NameRecord& name, const Extension& extension);
   size_t read_file(FileRecord& record, uint8_t* buffer, size_t count);
   size_t write_file(FileRecord& record, const uint8_t* buffer, size_t count);
   void truncate(FileRecord& record);
-  [[noreturn]] void fatal(std::string_view message, const startup::NameRecord& name);
+  [[noreturn]] void fatal(std::string_view message, const host::NameRecord& name);
 
   // Volumes (file_services_volumes.cc).
   void start_source_volumes();
@@ -227,7 +226,7 @@ class FileServices {
                             const Extension& extension) const;
   // The volumes of this run beyond a truncated end are deleted.
   void discard_volumes_after_current();
-  void rename_backup_volumes(startup::NameRecord volume, startup::NameRecord backup);
+  void rename_backup_volumes(host::NameRecord volume, host::NameRecord backup);
 
   host::Host& host_;
   Console& console_;
@@ -245,7 +244,7 @@ class FileServices {
   // arrive, so that a return into a volume (the add family fixing an entry's
   // header, or writing its data again) knows whether that volume's
   // continuation header is still to be updated.
-  catalogue::HeaderBytes entry_header_{};
+  format::HeaderBytes entry_header_{};
   uint32_t entry_number_ = 0;
   std::optional<uint32_t> latest_entry_stamp_;  // date in the high half (-l)
   bool continuation_pending_ = false;

@@ -25,7 +25,7 @@ constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | hos
 // The bytes of a volume's start that a reader crossing into it skips; a
 // shorter volume holds no more than (part of) its header.
 uint64_t header_skip(uint64_t volume_size) {
-  return std::min<uint64_t>(catalogue::kHeaderSize, volume_size);
+  return std::min<uint64_t>(format::kHeaderSize, volume_size);
 }
 
 }  // namespace
@@ -53,8 +53,7 @@ bool FileServices::names_earlier_volume(const Extension& first, uint32_t volume,
   return volume > 1 && (extension == first || extension == next_volume_extension(first));
 }
 
-bool FileServices::next_volume_name(startup::NameRecord& name,
-                                    std::string_view message_when_missing) {
+bool FileServices::next_volume_name(host::NameRecord& name, std::string_view message_when_missing) {
   name.extension = next_volume_extension(name.extension);
   if (find(name, kSeeEverything)) return true;
   if (!settings_.volume_prompt) return false;
@@ -63,10 +62,10 @@ bool FileServices::next_volume_name(startup::NameRecord& name,
   return find(name, kSeeEverything).has_value();
 }
 
-void FileServices::set_current_entry_header(const catalogue::HeaderBytes& header) {
+void FileServices::set_current_entry_header(const format::HeaderBytes& header) {
   entry_header_ = header;
   ++entry_number_;
-  catalogue::EntryHeader decoded = catalogue::decode_header(header.data());
+  format::EntryHeader decoded = format::decode_header(header.data());
   uint32_t stamp = (static_cast<uint32_t>(decoded.date) << 16) | decoded.time;
   if (!latest_entry_stamp_ || stamp > *latest_entry_stamp_) latest_entry_stamp_ = stamp;
 }
@@ -161,7 +160,7 @@ void FileServices::update_continuation_header() {
   const uint32_t length = static_cast<uint32_t>(end);
   const uint8_t field[4] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
                             static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
-  record.position = catalogue::kEntrySizeOffset;
+  record.position = format::kEntrySizeOffset;
   write_file(record, field, sizeof field);
   record.position = end;
 }
@@ -200,8 +199,8 @@ void FileServices::start_next_destination_volume() {
   last_destination_volume_ = volume;
   header_owner_.resize(volume + 1, 0);
   header_owner_[volume] = entry_number_;
-  catalogue::HeaderBytes copy = entry_header_;
-  copy[catalogue::kFlagsOffset] |= catalogue::kFlagContinuation;
+  format::HeaderBytes copy = entry_header_;
+  copy[format::kFlagsOffset] |= format::kFlagContinuation;
   write_file(record, copy.data(), copy.size());
   continuation_pending_ = true;
 }
@@ -216,7 +215,7 @@ void FileServices::enter_destination_volume(uint32_t volume, const Extension& ex
 }
 
 void FileServices::discard_volumes_after_current() {
-  startup::NameRecord name = archive_destination.name;
+  host::NameRecord name = archive_destination.name;
   for (uint32_t volume = archive_destination.volume; volume < last_destination_volume_; ++volume) {
     name.extension = next_volume_extension(name.extension);
     if (find(name, kSeeEverything)) remove(name);
@@ -226,7 +225,7 @@ void FileServices::discard_volumes_after_current() {
 
 void FileServices::delete_surplus_volumes() {
   if (!settings_.multi_volume || settings_.delete_backup_at_end) return;
-  startup::NameRecord name = archive_destination.name;
+  host::NameRecord name = archive_destination.name;
   for (uint32_t volume = archive_destination.volume + 1;; ++volume) {
     name.extension = next_volume_extension(name.extension);
     if (names_earlier_volume(first_destination_extension_, volume, name.extension)) return;
@@ -238,7 +237,7 @@ void FileServices::delete_surplus_volumes() {
 
 // The further volumes get the names a reader of the backup looks for: those
 // of ARC.BAK are ARC.B01, ARC.B02, ...
-void FileServices::rename_backup_volumes(startup::NameRecord volume, startup::NameRecord backup) {
+void FileServices::rename_backup_volumes(host::NameRecord volume, host::NameRecord backup) {
   for (;;) {
     volume.extension = next_volume_extension(volume.extension);
     backup.extension = next_volume_extension(backup.extension);

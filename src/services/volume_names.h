@@ -6,11 +6,11 @@
 
 #include <array>
 
-#include "startup/name_record.h"
+#include "host/name_record.h"
 
 namespace zop::services {
 
-using Extension = std::array<char, startup::kExtensionLength>;
+using Extension = std::array<char, host::kExtensionLength>;
 
 // The extension of the volume after the one with `extension`: the endings
 // "OP" (of the default extension) and "AK" (of the backup extension) become

@@ -15,9 +15,4 @@ void WorkMemory::lay_out(size_t blocks) {
   for (size_t slot = 0; slot < blocks; ++slot) add_block(slot);
 }
 
-size_t WorkMemory::add_rest(size_t slot) {
-  add_block(slot, kWorkBlockSize);
-  return kWorkBlockSize;
-}
-
 }  // namespace zop::services

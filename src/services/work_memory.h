@@ -22,8 +22,6 @@ class WorkMemory {
   void lay_out(size_t blocks);
   // One more block of the given size in a slot.
   void add_block(size_t slot, size_t size = kWorkBlockSize);
-  // A block of all the memory left, at most 64 KiB; returns its size.
-  size_t add_rest(size_t slot);
   std::span<uint8_t> block(size_t slot) { return {blocks_[slot].data.get(), blocks_[slot].size}; }
 
  private:

@@ -40,7 +40,7 @@ class CleanUp {
       if (mode == services::ExitMode::kNormal && run_.settings.delete_backup_at_end &&
           run_.files.backup_archive) {
         run_.files.remove(*run_.files.backup_archive);
-        for (const NameRecord& volume : run_.files.backup_volumes) run_.files.remove(volume);
+        for (const host::NameRecord& volume : run_.files.backup_volumes) run_.files.remove(volume);
       }
     });
     once(Step::kReturnToStartDirectory, [this] {

@@ -5,7 +5,7 @@
 
 namespace zop::startup {
 
-NameParse parse_name(std::string_view word, NameRecord& target, bool full_drive_info) {
+NameParse parse_name(std::string_view word, host::NameRecord& target, bool full_drive_info) {
   NameParse result;
   std::string text(word);
   std::replace(text.begin(), text.end(), '/', '\\');
@@ -18,9 +18,10 @@ NameParse parse_name(std::string_view word, NameRecord& target, bool full_drive_
   }
 
   size_t last_separator = rest.rfind('\\');
-  std::string_view path =
-      last_separator == std::string_view::npos ? std::string_view() : rest.substr(0, last_separator + 1);
-  if (path.size() > PathBuffer::kCapacity) {
+  std::string_view path = last_separator == std::string_view::npos
+                              ? std::string_view()
+                              : rest.substr(0, last_separator + 1);
+  if (path.size() > host::PathBuffer::kCapacity) {
     result.path_too_long = true;
     return result;
   }
@@ -28,30 +29,31 @@ NameParse parse_name(std::string_view word, NameRecord& target, bool full_drive_
   if (full_drive_info && drive != target.drive) result.drive_changed = true;
   target.drive = drive;
 
-  PathBuffer& buffer = *target.path;
+  host::PathBuffer& buffer = *target.path;
   result.path_changed = buffer.text() != path;
   std::string upper_path(path);
   std::transform(upper_path.begin(), upper_path.end(), upper_path.begin(), fold_upper);
   buffer.assign(upper_path);
 
-  std::array<char, kDirectoryNameLength> field;
+  std::array<char, host::kFcbLength> field;
   field.fill(' ');
   field[0] = '*';
-  field[kNameLength] = '*';
+  field[host::kBaseLength] = '*';
 
   std::string_view name_part = rest.substr(path.size());
   if (!name_part.empty()) {
     size_t dot = name_part.rfind('.');
-    std::string_view base = name_part.substr(0, dot == std::string_view::npos ? name_part.size() : dot);
+    std::string_view base =
+        name_part.substr(0, dot == std::string_view::npos ? name_part.size() : dot);
     std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : name_part.substr(dot + 1);
-    size_t written = std::min(base.size(), kDirectoryNameLength);
+    size_t written = std::min(base.size(), host::kFcbLength);
     for (size_t i = 0; i < written; ++i) field[i] = fold_upper(base[i]);
-    if (written < kDirectoryNameLength) {
-      field[kNameLength] = ' ';
-      size_t room = std::min(kExtensionLength, kDirectoryNameLength - written);
+    if (written < host::kFcbLength) {
+      field[host::kBaseLength] = ' ';
+      size_t room = std::min(host::kExtensionLength, host::kFcbLength - written);
       for (size_t i = 0; i < room && i < extension.size(); ++i) {
-        field[kNameLength + i] = fold_upper(extension[i]);
+        field[host::kBaseLength + i] = fold_upper(extension[i]);
       }
     }
   }

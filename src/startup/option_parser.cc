@@ -34,15 +34,15 @@ ScannedOption scan_option(CommandText& text, const Word& word) {
   if (h_group) letter = fold_upper(text.at(position++));
   option.entry = find_option(letter, h_group);
   option.parameter_start = position;
-  text.parse = option.entry ? read_parameter(text, position, *option.entry, option.parameter)
-                            : word.end;
+  text.parse =
+      option.entry ? read_parameter(text, position, *option.entry, option.parameter) : word.end;
   return option;
 }
 
 // Reads the next line of the active list file into the target; at the end
 // of the list (nothing read, no line feed, or none after a carriage return)
 // the list is closed and false returned.
-bool read_list_line(Run& run, NameRecord& target) {
+bool read_list_line(Run& run, host::NameRecord& target) {
   services::FileRecord& list = run.list_input;
   uint64_t line_start = list.position;
   uint8_t buffer[kListReadSize];
@@ -63,7 +63,7 @@ bool read_list_line(Run& run, NameRecord& target) {
 }
 
 // Names from the list (when `list_first` and one is active) or the parser.
-bool produce_name(Run& run, NameRecord& target, bool list_first) {
+bool produce_name(Run& run, host::NameRecord& target, bool list_first) {
   for (;;) {
     if (list_first && run.names.list_active && read_list_line(run, target)) return true;
     list_first = true;
@@ -80,7 +80,7 @@ bool produce_name(Run& run, NameRecord& target, bool list_first) {
 
 }  // namespace
 
-NameParse parse_word_as_name(Run& run, std::string_view word, NameRecord& target) {
+NameParse parse_word_as_name(Run& run, std::string_view word, host::NameRecord& target) {
   NameParse result = parse_name(word, target, run.settings.full_drive_info);
   if (result.path_too_long) {
     run.console.text(kPathTooLong);
@@ -91,7 +91,7 @@ NameParse parse_word_as_name(Run& run, std::string_view word, NameRecord& target
   return result;
 }
 
-ParserOutcome run_option_parser(Run& run, NameRecord& target) {
+ParserOutcome run_option_parser(Run& run, host::NameRecord& target) {
   CommandText& text = run.text;
   run.names.exclusion_pending = false;
   while (std::optional<Word> word = next_word(text)) {
@@ -114,16 +114,16 @@ ParserOutcome run_option_parser(Run& run, NameRecord& target) {
   return ParserOutcome::kNone;
 }
 
-bool parse_options_and_name(Run& run, NameRecord& target) {
+bool parse_options_and_name(Run& run, host::NameRecord& target) {
   return produce_name(run, target, true);
 }
 
-bool next_name(Run& run, NameRecord& target) {
+bool next_name(Run& run, host::NameRecord& target) {
   --run.names.default_counter;
   return produce_name(run, target, true);
 }
 
-void parse_environment_options(Run& run, NameRecord& target) {
+void parse_environment_options(Run& run, host::NameRecord& target) {
   produce_name(run, target, false);
 }
 

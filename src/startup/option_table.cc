@@ -21,15 +21,17 @@ constexpr std::string_view kUsingDictionaryFile = "  Using as dictionary file ";
 // --- Actions -------------------------------------------------------------------
 
 void any_extension(Run& run, const Parameter&) { run.settings.any_extension = true; }
-void delete_conditions(Run& run, const Parameter& p) { run.settings.delete_conditions = p.conditions; }
+void delete_conditions(Run& run, const Parameter& p) {
+  run.settings.delete_conditions = p.conditions;
+}
 void dictionary_size(Run& run, const Parameter& p) {
   run.settings.engine.dictionary_size = static_cast<uint16_t>(p.number);
 }
 
 // The drive and name of a word; the path is not used.
-NameRecord drive_and_name(Run& run, std::string_view word) {
-  PathBuffer unused_path;
-  NameRecord record;
+host::NameRecord drive_and_name(Run& run, std::string_view word) {
+  host::PathBuffer unused_path;
+  host::NameRecord record;
   record.path = &unused_path;
   parse_word_as_name(run, word, record);
   record.path = nullptr;
@@ -47,7 +49,9 @@ void password(Run& run, const Parameter& p) {
 }
 
 void latest_archive_date(Run& run, const Parameter&) { run.settings.latest_archive_date = true; }
-void method(Run& run, const Parameter& p) { encoder::apply_method(run.settings.engine, p.character); }
+void method(Run& run, const Parameter& p) {
+  encoder::apply_method(run.settings.engine, p.character);
+}
 void names_without_paths(Run& run, const Parameter&) { run.settings.names_without_paths = true; }
 
 void recurse_base(Run& run, const Parameter& p) {
@@ -65,7 +69,7 @@ void division_size(Run& run, const Parameter& p) {
 }
 
 void list_file(Run& run, const Parameter& p) {
-  NameRecord name = drive_and_name(run, p.text);
+  host::NameRecord name = drive_and_name(run, p.text);
   services::FileRecord& list = run.list_input;
   run.files.close_quietly(list);
   list.name.drive = name.drive;
@@ -123,8 +127,8 @@ void preset_1(Run& run, const Parameter&) { encoder::apply_preset_1(run.settings
 void preset_0(Run& run, const Parameter&) { encoder::apply_preset_0(run.settings.engine); }
 
 void base_directory(Run& run, const Parameter& p) {
-  PathBuffer path;
-  NameRecord record;
+  host::PathBuffer path;
+  host::NameRecord record;
   record.path = &path;
   parse_word_as_name(run, p.text, record);
   record.drive = 0;
@@ -132,7 +136,7 @@ void base_directory(Run& run, const Parameter& p) {
 }
 
 void work_directory(Run& run, const Parameter& p) {
-  NameRecord record;
+  host::NameRecord record;
   record.path = &run.settings.work_directory;
   parse_word_as_name(run, p.text, record);
   run.settings.work_drive = record.drive;
@@ -227,24 +231,15 @@ constexpr std::array<OptionEntry, kSingleOptionLetters.size()> kSingleOptions = 
 }};
 
 constexpr std::array<OptionEntry, kHOptionLetters.size()> kHOptions = {{
-    {'A', Kind::kWordRest, 0, 0, base_directory},
-    {'W', Kind::kWordRest, 0, 0, work_directory},
-    {'B', Kind::kNone, 0, 0, backup_archive},
-    {'K', Kind::kNone, 0, 0, delete_backup_at_end},
-    {'P', Kind::kNumber, 1, 65535, page_size},
-    {'F', Kind::kNone, 0, 0, full_drive_info},
-    {'U', Kind::kWordRest, 0, 0, dictionary_file},
-    {'C', Kind::kNumber, 1, 65535, word_size},
-    {'S', Kind::kNumber, 0, 65535, skip_names},
-    {'T', Kind::kNumber, 0, 65535, take_names},
-    {'Y', Kind::kNone, 0, 0, assume_yes},
-    {'O', Kind::kNone, 0, 0, solid},
-    {'N', Kind::kWideNumber, 0, 0, skip_bytes},
-    {'L', Kind::kTakeBytes, 0, 0, take_bytes},
-    {'Z', Kind::kNumber, 2, 62, engine_hz},
-    {'0', Kind::kNumber, 1, 65535, engine_h0},
-    {'3', Kind::kNumber, 1, 65535, engine_h3},
-    {'4', Kind::kNumber, 2, 62, engine_h4},
+    {'A', Kind::kWordRest, 0, 0, base_directory},  {'W', Kind::kWordRest, 0, 0, work_directory},
+    {'B', Kind::kNone, 0, 0, backup_archive},      {'K', Kind::kNone, 0, 0, delete_backup_at_end},
+    {'P', Kind::kNumber, 1, 65535, page_size},     {'F', Kind::kNone, 0, 0, full_drive_info},
+    {'U', Kind::kWordRest, 0, 0, dictionary_file}, {'C', Kind::kNumber, 1, 65535, word_size},
+    {'S', Kind::kNumber, 0, 65535, skip_names},    {'T', Kind::kNumber, 0, 65535, take_names},
+    {'Y', Kind::kNone, 0, 0, assume_yes},          {'O', Kind::kNone, 0, 0, solid},
+    {'N', Kind::kWideNumber, 0, 0, skip_bytes},    {'L', Kind::kTakeBytes, 0, 0, take_bytes},
+    {'Z', Kind::kNumber, 2, 62, engine_hz},        {'0', Kind::kNumber, 1, 65535, engine_h0},
+    {'3', Kind::kNumber, 1, 65535, engine_h3},     {'4', Kind::kNumber, 2, 62, engine_h4},
     {'5', Kind::kNumber, 2, 62, engine_h5},
 }};
 

@@ -27,7 +27,7 @@ void Run::start_entry(bool checksum_and_page) {
 
 services::FileRecord& Run::create_work_file(WorkFileKind kind) {
   WorkFile& work = work_file(kind);
-  NameRecord& name = work.file.name;
+  host::NameRecord& name = work.file.name;
   name.set_name(kWorkFileNames[static_cast<size_t>(kind)]);
   name.drive = settings.work_drive;
   if (kind == WorkFileKind::kListOutput && settings.list_output_file) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "host/name_record.h"
 #include "services/checksum.h"
 #include "services/console.h"
 #include "services/file_record.h"
@@ -17,7 +18,6 @@
 #include "services/work_memory.h"
 #include "startup/command_text.h"
 #include "startup/name_parser.h"
-#include "startup/name_record.h"
 #include "startup/settings.h"
 
 namespace zop::startup {
@@ -41,7 +41,7 @@ struct WorkFile {
 
 // The state of the next-name iterator and the option parser.
 struct NameSource {
-  int default_counter = 1;  // "*.*" is produced when a request finds it at 0
+  int default_counter = 1;         // "*.*" is produced when a request finds it at 0
   bool exclusion_pending = false;  // set by -x for the name that follows
   bool option_recognition = true;  // switched off for good by "--"
   bool list_active = false;        // a -u list file supplies the names
@@ -66,14 +66,14 @@ struct Run {
 
   CommandText text;  // the arguments and the appended value of ZOP_SW
   NameSource names;
-  char command = 0;         // the command letter, upper case
-  PathBuffer archive_path;  // shared by the archive source and destination
+  char command = 0;               // the command letter, upper case
+  host::PathBuffer archive_path;  // shared by the archive source and destination
   // The current-file search record: the file specification being worked on.
-  NameRecord current_file;
-  PathBuffer current_file_path;
+  host::NameRecord current_file;
+  host::PathBuffer current_file_path;
   services::FileRecord list_input;  // -u
   services::FileRecord dictionary;  // -hu, open from the option on
-  PathBuffer dictionary_path;
+  host::PathBuffer dictionary_path;
   std::array<WorkFile, kWorkFileCount> work_files;
   // The default drive's current directory at start ("\" form).
   std::optional<std::string> startup_directory;

@@ -65,7 +65,7 @@ void apply_environment(Run& run) {
 // Start-up from the reading of the options to the handler's end.
 [[noreturn]] void run_command(Run& run, CommandHandler handler) {
   run.startup_directory = run.host.save_directory(0);
-  NameRecord& archive = run.files.archive_source.name;
+  host::NameRecord& archive = run.files.archive_source.name;
   if (!parse_options_and_name(run, archive)) services::error_exit(std::string(kNoArchiveName));
   if (!run.settings.any_extension) archive.set_extension(kDefaultExtension);
   run.files.archive_destination.name = archive;

@@ -9,7 +9,7 @@
 
 #include "catalogue/condition_table.h"
 #include "encoder/engine_settings.h"
-#include "startup/name_record.h"
+#include "host/name_record.h"
 
 namespace zop::startup {
 
@@ -27,31 +27,30 @@ struct Settings {
   catalogue::ConditionTable delete_conditions = catalogue::default_delete_conditions();  // -d
   // -f: drive and name of the generated list file, which is then kept; its
   // directory is the work directory.
-  std::optional<NameRecord> list_output_file;
-  std::string password;              // -g: exactly as typed; empty = garbling off
-  bool latest_archive_date = false;  // -l
-  bool names_without_paths = false;  // -n
-  bool recurse_base = false;         // -r (archive side)
+  std::optional<host::NameRecord> list_output_file;
+  std::string password;                    // -g: exactly as typed; empty = garbling off
+  bool latest_archive_date = false;        // -l
+  bool names_without_paths = false;        // -n
+  bool recurse_base = false;               // -r (archive side)
   bool recurse_base_on_disk = false;       // -r without "x" (the adding commands)
   bool recurse_specified = false;          // -s (archive side)
   bool recurse_specified_on_disk = false;  // -s without "x" (the adding commands)
   bool multi_volume = false;               // -v
   uint32_t volume_size = kMinimumVolumeSize;
-  bool volume_prompt = false;  // -v?
-  uint8_t work_drive = 0;      // -b, -hw
-  bool ignore_paths = false;   // -i
-  uint8_t attribute_mask = 0xFF;  // -j
+  bool volume_prompt = false;      // -v?
+  uint8_t work_drive = 0;          // -b, -hw
+  bool ignore_paths = false;       // -i
+  uint8_t attribute_mask = 0xFF;   // -j
   bool keep_archive_date = false;  // -k
-  catalogue::ConditionTable overwrite_conditions =
-      catalogue::default_overwrite_conditions();  // -o
-  bool keep_doubled_names = false;                 // -q
-  uint8_t search_attributes = kDefaultSearchAttributes;  // -w
-  bool single_key_answers = false;                       // -y
-  bool ignore_environment = false;                       // -+: ZOP_SW not used
-  bool no_beep = false;                                  // -!
-  PathBuffer work_directory;          // -hw: empty = the current directory of each drive
-  bool backup_archive = false;        // -hb, -hk
-  bool delete_backup_at_end = false;  // -hk
+  catalogue::ConditionTable overwrite_conditions = catalogue::default_overwrite_conditions();  // -o
+  bool keep_doubled_names = false;                                                             // -q
+  uint8_t search_attributes = kDefaultSearchAttributes;                                        // -w
+  bool single_key_answers = false;                                                             // -y
+  bool ignore_environment = false;        // -+: ZOP_SW not used
+  bool no_beep = false;                   // -!
+  host::PathBuffer work_directory;        // -hw: empty = the current directory of each drive
+  bool backup_archive = false;            // -hb, -hk
+  bool delete_backup_at_end = false;      // -hk
   uint16_t page_size = kDefaultPageSize;  // -hp
   bool full_drive_info = false;           // -hf (full-path mode)
   uint16_t skip_names = 0;                // -hs

@@ -145,8 +145,8 @@ TEST(ArchiveReader, LeavesTheSourceAtTheDataAndRewindsToTheHeader) {
   ASSERT_EQ(source.read(data, 3), 3u);
   EXPECT_EQ(std::string(data, data + 3), "two");
   reader.rewind_to_header();
-  EXPECT_EQ(source.position().offset, 31u + 4u);  // first entry, then the path
-  EXPECT_EQ(reader.next_position().offset, archive.size());
+  EXPECT_EQ(source.position().offset(), 31u + 4u);  // first entry, then the path
+  EXPECT_EQ(reader.next_position().offset(), archive.size());
 
   reader.restart();
   EXPECT_EQ(reader.current_path(), "");

@@ -24,7 +24,7 @@ using fixtures::build_archive;
 using fixtures::entry;
 using fixtures::TestEntry;
 
-constexpr uint8_t kInSub = kFlagArchive | kFlagCurrentPath;
+constexpr uint8_t kInSub = format::kFlagArchive | format::kFlagCurrentPath;
 
 std::function<void(startup::Run&)>& command_body() {
   static std::function<void(startup::Run&)> body;
@@ -55,7 +55,7 @@ Outcome run_with(fixtures::MemoryHost& host, const std::string& archive,
 
 // The modify family's loop: every entry carried over in the mode the
 // function gives it, or dropped when it gives none.
-using ModeOf = std::function<std::optional<CarryMode>(const EntryHeader&)>;
+using ModeOf = std::function<std::optional<CarryMode>(const format::EntryHeader&)>;
 
 Outcome rewrite(fixtures::MemoryHost& host, const std::string& archive, ModeOf mode_of,
                 std::vector<std::string> arguments = {}) {
@@ -75,7 +75,7 @@ Outcome rewrite(fixtures::MemoryHost& host, const std::string& archive, ModeOf m
       std::move(arguments));
 }
 
-bool named(const EntryHeader& header, std::string_view name) {
+bool named(const format::EntryHeader& header, std::string_view name) {
   return header.name == fixtures::dos_name(name);
 }
 
@@ -87,7 +87,7 @@ TEST(CatalogueRewrite, CarryingEveryEntryOverKeepsTheArchiveAndCutsWhatFollowsAB
       entry("D.C").path("SUB\\DEEP\\").flags(kInSub),
   });
   fixtures::MemoryHost host;
-  auto plain = [](const EntryHeader&) { return CarryMode::plain; };
+  auto plain = [](const format::EntryHeader&) { return CarryMode::plain; };
   Outcome kept = rewrite(host, archive, plain);
   EXPECT_EQ(kept.archive, archive);
   EXPECT_EQ(kept.status, 0);
@@ -107,7 +107,7 @@ TEST(CatalogueRewrite, APrefixIsWrittenAgainOnlyWhereThePathDiffersFromTheLastWr
       entry("C.C").path("OTHER\\").flags(kInSub).data("c"),
       entry("D.C").flags(kInSub).data("d"),
   });
-  Outcome result = rewrite(host, archive, [](const EntryHeader& header) {
+  Outcome result = rewrite(host, archive, [](const format::EntryHeader& header) {
     return named(header, "C.C") ? std::nullopt : std::optional(CarryMode::plain);
   });
   EXPECT_EQ(result.archive, build_archive({
@@ -124,12 +124,12 @@ TEST(CatalogueRewrite, AFullPathRewriteInPlaceNeverWritesMoreThanItRead) {
   TestEntry a = entry("A.C").path("SUB\\").flags(kInSub).data("aaaa");
   TestEntry b = entry("B.C").flags(kInSub).data("b");
   std::string archive = build_archive({a, b});
-  auto plain = [](const EntryHeader&) { return CarryMode::plain; };
+  auto plain = [](const format::EntryHeader&) { return CarryMode::plain; };
   EXPECT_EQ(rewrite(host, archive, plain, {"-hf"}).archive, archive);
   // Where an entry before was dropped, the drive prefix fits and is written.
   Outcome dropped =
       rewrite(host, build_archive({entry("X.C"), a, b}),
-              [](const EntryHeader& header) {
+              [](const format::EntryHeader& header) {
                 return named(header, "X.C") ? std::nullopt : std::optional(CarryMode::plain);
               },
               {"-hf"});
@@ -143,11 +143,11 @@ TEST(CatalogueRewrite, PathRemovalClearsTheFlagAndTheNextEntryOfTheGroupGetsTheP
       entry("A.C").path("SUB\\").flags(kInSub).data("a"),
       entry("B.C").flags(kInSub).data("b"),
   });
-  Outcome result = rewrite(host, archive, [](const EntryHeader& header) {
+  Outcome result = rewrite(host, archive, [](const format::EntryHeader& header) {
     return named(header, "A.C") ? CarryMode::remove_path : CarryMode::plain;
   });
   EXPECT_EQ(result.archive, build_archive({
-                                entry("A.C").flags(kFlagArchive).data("a"),
+                                entry("A.C").flags(format::kFlagArchive).data("a"),
                                 entry("B.C").path("SUB\\").flags(kInSub).data("b"),
                             }));
   EXPECT_EQ(result.output.substr(result.output.size() - 17), "A.C          \r\n\r\n");
@@ -157,14 +157,16 @@ TEST(CatalogueRewrite, GarbleToggleFlipsTheFlagAndTwiceGivesTheArchiveBack) {
   fixtures::MemoryHost host;
   TestEntry a = entry("A.C").data("some data to hide");
   std::string archive = build_archive({a, entry("B.C").data("kept")});
-  auto toggle_a = [](const EntryHeader& header) {
+  auto toggle_a = [](const format::EntryHeader& header) {
     return named(header, "A.C") ? CarryMode::toggle_garble : CarryMode::plain;
   };
   Outcome once = rewrite(host, archive, toggle_a, {"-gSecret"});
   ASSERT_EQ(once.archive.size(), archive.size());
-  EXPECT_EQ(static_cast<uint8_t>(once.archive[kFlagsOffset]), kFlagArchive | kFlagGarbled);
-  EXPECT_NE(once.archive.substr(kHeaderSize, 17), "some data to hide");
-  EXPECT_EQ(once.archive.substr(kHeaderSize + 17), archive.substr(kHeaderSize + 17));
+  EXPECT_EQ(static_cast<uint8_t>(once.archive[format::kFlagsOffset]),
+            format::kFlagArchive | format::kFlagGarbled);
+  EXPECT_NE(once.archive.substr(format::kHeaderSize, 17), "some data to hide");
+  EXPECT_EQ(once.archive.substr(format::kHeaderSize + 17),
+            archive.substr(format::kHeaderSize + 17));
   EXPECT_NE(once.output.find("A.C          was garbled\r\n"), std::string::npos);
 
   Outcome twice = rewrite(host, once.archive, toggle_a, {"-gSecret"});
@@ -181,7 +183,7 @@ TEST(CatalogueRewrite, TheRewrittenArchiveIsDatedNowOrAsBeforeOrAsItsLatestEntry
       entry("B.C").date(0x2E30).time(0x0002),
       entry("C.C").date(0x2E2F).time(0xFFFF),
   });
-  auto plain = [](const EntryHeader&) { return CarryMode::plain; };
+  auto plain = [](const format::EntryHeader&) { return CarryMode::plain; };
   struct Case {
     std::vector<std::string> arguments;
     host::DosStamp stamp;

@@ -57,8 +57,8 @@ class Dialogue {
   bool failure_ = false;
   services::Console console_;
   QueryDialogue dialogue_;
-  startup::NameRecord file_;
-  startup::PathBuffer path_;
+  host::NameRecord file_;
+  host::PathBuffer path_;
 };
 
 const std::string kFile = "SUB\\README.TXT   ";

@@ -22,7 +22,7 @@ struct ArchivedEntry {
   std::string prefixes;  // the drive and path prefix bytes in front of its header
   std::string path;      // the entry's directory ("" without flag 0x80)
   uint8_t drive = 0;
-  catalogue::EntryHeader header;
+  format::EntryHeader header;
   std::string data;  // entry_size - 28 bytes (fewer when the archive ends early)
   std::string name() const { return std::string(header.name.begin(), header.name.end()); }
 };
@@ -43,13 +43,13 @@ inline ArchiveContents read_archive(const std::string& bytes, bool full_path_mod
     if (result != catalogue::ReadResult::entry) break;
     ArchivedEntry entry;
     entry.start = entry_start;
-    uint64_t header_at = reader.header_position().offset;
+    uint64_t header_at = reader.header_position().offset();
     entry.prefixes = bytes.substr(entry_start, header_at - entry_start);
     entry.path = reader.entry_path();
     entry.drive = reader.entry_drive();
     entry.header = reader.header();
-    entry.data = bytes.substr(header_at + catalogue::kHeaderSize, entry.header.data_size());
-    entry_start = reader.next_position().offset;
+    entry.data = bytes.substr(header_at + format::kHeaderSize, entry.header.data_size());
+    entry_start = reader.next_position().offset();
     contents.entries.push_back(std::move(entry));
   }
   return contents;

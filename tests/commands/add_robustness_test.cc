@@ -41,17 +41,17 @@ TEST(AddRobustness, AnInterruptedRunKeepsEveryFinishedEntry) {
     uint64_t end = 0;
     for (size_t i = 0; i < contents.entries.size(); ++i) {
       const ArchivedEntry& entry = contents.entries[i];
-      catalogue::EntryName expected = dos_name(kSources[i].first);
+      format::EntryName expected = dos_name(kSources[i].first);
       EXPECT_EQ(entry.name(), std::string(expected.begin(), expected.end()));
       EXPECT_TRUE(decoded(entry) == kSources[i].second) << "write " << nth << " entry " << i;
-      end = entry.start + catalogue::kHeaderSize + entry.data.size();
+      end = entry.start + format::kHeaderSize + entry.data.size();
     }
     // After the finished entries: nothing, or one header still holding 0.
     if (archive.size() > end) {
-      ASSERT_GE(archive.size(), end + catalogue::kHeaderSize) << "write " << nth;
-      EXPECT_EQ(catalogue::decode_header(reinterpret_cast<const uint8_t*>(archive.data()) + end)
-                    .entry_size,
-                0u)
+      ASSERT_GE(archive.size(), end + format::kHeaderSize) << "write " << nth;
+      EXPECT_EQ(
+          format::decode_header(reinterpret_cast<const uint8_t*>(archive.data()) + end).entry_size,
+          0u)
           << "write " << nth;
     }
     longest = std::max(longest, contents.entries.size());

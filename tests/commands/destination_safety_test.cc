@@ -23,7 +23,7 @@ TEST(DestinationSafety, ComponentsAreSafe8Point3Forms) {
 
 TEST(DestinationSafety, BlanksOnlyPadTheTwoPartsOfTheNameField) {
   auto name = [](std::string_view eleven) {
-    catalogue::EntryName bytes;
+    format::EntryName bytes;
     std::copy(eleven.begin(), eleven.end(), bytes.begin());
     return bytes;
   };
@@ -39,7 +39,7 @@ TEST(DestinationSafety, BlanksOnlyPadTheTwoPartsOfTheNameField) {
 }
 
 TEST(DestinationSafety, ALeadingBackslashCountsOnlyInFullPathMode) {
-  const catalogue::EntryName name = fixtures::dos_name("A.TXT");
+  const format::EntryName name = fixtures::dos_name("A.TXT");
   struct Case {
     const char* path;
     bool full_path_mode;

@@ -192,7 +192,7 @@ inline std::string check_added_entries(const std::string& archive, const std::st
   for (size_t i = 0; i < left.entries.size(); ++i) {
     const ArchivedEntry& entry = left.entries[i];
     const ArchivedEntry& expected = complete.entries[i];
-    end = entry.start + entry.prefixes.size() + catalogue::kHeaderSize + entry.data.size();
+    end = entry.start + entry.prefixes.size() + format::kHeaderSize + entry.data.size();
     if (archive.substr(entry.start, end - entry.start) !=
         clean.substr(expected.start, end - expected.start)) {
       return "entry " + std::to_string(i) + " differs";
@@ -210,7 +210,7 @@ inline std::string check_added_entries(const std::string& archive, const std::st
 
 // An entry as it stands for itself: path, header and data.
 inline std::string entry_text(const ArchivedEntry& entry) {
-  catalogue::HeaderBytes header = catalogue::encode_header(entry.header);
+  format::HeaderBytes header = format::encode_header(entry.header);
   return entry.path + "|" + std::string(header.begin(), header.end()) + entry.data;
 }
 
@@ -220,7 +220,7 @@ inline std::string check_sources_kept(const Outcome& run) {
   const ArchiveContents contents = read_archive(file_or_nothing(run.files, kArchive));
   for (const auto& [path, data] : sources()) {
     if (run.files.count(path) != 0) continue;
-    const catalogue::EntryName name = dos_name(path.substr(1));
+    const format::EntryName name = dos_name(path.substr(1));
     bool held = false;
     for (const ArchivedEntry& entry : contents.entries) {
       if (entry.header.name != name || entry.header.checksum != entry_checksum(data)) continue;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/archive_format.h"
 #include "catalogue/listing_format.h"
+#include "format/archive_format.h"
 #include "startup/help_text.h"
 #include "support/archive_builder.h"
 #include "support/cli_harness.h"
@@ -15,8 +15,8 @@
 namespace zop::fixtures {
 namespace {
 
-using catalogue::kFlagArchive;
-using catalogue::kFlagCurrentPath;
+using format::kFlagArchive;
+using format::kFlagCurrentPath;
 
 const std::string kBanner(startup::banner_text());
 const std::string kProcessing = "\r\nProcessing archive: ARC.ZOP      \r\n";

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/archive_format.h"
 #include "catalogue/listing_format.h"
+#include "format/archive_format.h"
 #include "startup/help_text.h"
 #include "support/archive_builder.h"
 #include "support/cli_harness.h"

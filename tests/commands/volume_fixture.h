@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/archive_format.h"
+#include "format/archive_format.h"
 #include "support/archive_builder.h"
 
 namespace zop::fixtures {
 
 inline constexpr uint32_t kVolumeSize = 65280;  // what -v alone gives
-inline constexpr size_t kHeaderBytes = catalogue::kHeaderSize;
+inline constexpr size_t kHeaderBytes = format::kHeaderSize;
 inline constexpr size_t kLaterVolumeData = kVolumeSize - kHeaderBytes;
 
 // "arc.zop", "arc.z01", ... as the program creates them.
@@ -48,11 +48,11 @@ inline std::vector<std::string> volumes_of(const std::vector<TestEntry>& entries
     const uint64_t stop = std::min<uint64_t>(start + kLaterVolumeData, stream.size());
     const size_t owner =
         static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), start) - ends.begin());
-    catalogue::EntryHeader copy = entries[owner].header();
-    copy.flags |= catalogue::kFlagContinuation;
+    format::EntryHeader copy = entries[owner].header();
+    copy.flags |= format::kFlagContinuation;
     copy.entry_size = static_cast<uint32_t>(kHeaderBytes + std::min(ends[owner], stop) - start);
     if (owner >= carried) copy.checksum = 0;
-    catalogue::HeaderBytes header = catalogue::encode_header(copy);
+    format::HeaderBytes header = format::encode_header(copy);
     volumes.push_back(std::string(header.begin(), header.end()) +
                       stream.substr(start, stop - start));
   }

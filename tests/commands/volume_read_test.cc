@@ -97,16 +97,16 @@ TEST_F(VolumeReadTest, AContinuationHeaderCountsOnlyItsEntrysBytesInTheVolume) {
   EXPECT_TRUE(same_volumes(volumes, volumes_of(entries)));
   ASSERT_EQ(volumes.size(), 4u);
   // ONE.BIN's last 100028 - 65280 bytes, though TWO.TXT follows in ARC.Z01.
-  catalogue::EntryHeader copy =
-      catalogue::decode_header(reinterpret_cast<const uint8_t*>(volumes[1].data()));
-  EXPECT_EQ(copy.flags, catalogue::kFlagArchive | catalogue::kFlagContinuation);
+  format::EntryHeader copy =
+      format::decode_header(reinterpret_cast<const uint8_t*>(volumes[1].data()));
+  EXPECT_EQ(copy.flags, format::kFlagArchive | format::kFlagContinuation);
   EXPECT_EQ(copy.entry_size, kHeaderBytes + (kHeaderBytes + one.size() - kVolumeSize));
 }
 
 TEST_F(VolumeReadTest, ALaterVolumeListedDirectlyShowsItsContinuationHeaderAsAnEntry) {
   CliResult result = sandbox.run({"l", "-a", "arc.z01"});
   TestEntry copy = entry("ONE.BIN")
-                       .flags(catalogue::kFlagArchive | catalogue::kFlagContinuation)
+                       .flags(format::kFlagArchive | format::kFlagContinuation)
                        .original_length(100000)
                        .entry_size(kHeaderBytes + 34748)
                        .checksum(0);

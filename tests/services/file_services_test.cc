@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "services/file_streams.h"
 #include "services/services_fixture.h"
 
 namespace zop::testing {
@@ -60,7 +59,7 @@ TEST_F(FileServicesTest, ARetryOnAStillFullDiskAsksAgainAndMovesNothingTwice) {
   EXPECT_EQ(write_text(out, "XY"), 2u);
   files.close(out);
   EXPECT_EQ(memory.contents(0, "OUT.DAT"), "abcd" + std::string(6, '\0') + "XY");
-  EXPECT_EQ(output(), "\r\nCan't write to OUT.DAT      \r\n" + kQuestion + 
+  EXPECT_EQ(output(), "\r\nCan't write to OUT.DAT      \r\n" + kQuestion +
                           "\r\nCan't write to OUT.DAT      \r\n" + kQuestion);
 }
 
@@ -214,29 +213,6 @@ TEST_F(FileServicesTest, WriteWithChecksumCountsTheArchiveBytes) {
   files.write_with_checksum(reinterpret_cast<const uint8_t*>("d"), 1);
   EXPECT_EQ(checksum.value(), 0xC42C3100u);
   EXPECT_EQ(files.archive_write_count, 4u);
-}
-
-TEST_F(FileServicesTest, StreamsForTheCodecReadUngarbledAndWriteChecksummed) {
-  services::Garbler garbler;
-  garbler.set_password("pw");
-  std::string plain = "abc";
-  std::string garbled = plain;
-  garbler.apply(reinterpret_cast<uint8_t*>(garbled.data()), garbled.size());
-  garbler.restart();
-  memory.add_file(0, "IN.DAT", garbled);
-  services::FileRecord in = record("IN.DAT");
-  services::FileRecord out = record("OUT.DAT");
-  ASSERT_TRUE(files.open_as_source(in));
-  ASSERT_TRUE(files.create(out));
-  services::CurrentSourceReader reader(files, &garbler);
-  services::DestinationWriter writer(files, true);
-  checksum.start();
-  uint8_t buffer[8];
-  size_t got = reader.read(buffer, sizeof buffer);
-  writer.write(buffer, got);
-  files.close(out);
-  EXPECT_EQ(memory.contents(0, "OUT.DAT"), plain);
-  EXPECT_EQ(checksum.value(), 0xC42C3100u);
 }
 
 class ArchiveUpdateTest : public FileServicesTest {

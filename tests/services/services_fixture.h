@@ -20,7 +20,7 @@ class BasicServicesTest : public ::testing::Test {
   // A record in the root or in a path of a shared buffer.
   services::FileRecord record(const std::string& dos_name, const std::string& path = "") {
     services::FileRecord file;
-    paths_.push_back(std::make_unique<startup::PathBuffer>());
+    paths_.push_back(std::make_unique<host::PathBuffer>());
     paths_.back()->assign(path);
     file.name.path = paths_.back().get();
     file.name.set_name(dos_name);
@@ -35,7 +35,7 @@ class BasicServicesTest : public ::testing::Test {
   services::Console console{host, settings, failure};
   services::EntryChecksum checksum;
   services::FileServices files{host, console, settings, checksum, failure};
-  std::vector<std::unique_ptr<startup::PathBuffer>> paths_;
+  std::vector<std::unique_ptr<host::PathBuffer>> paths_;
 };
 
 using ServicesTest = BasicServicesTest<>;

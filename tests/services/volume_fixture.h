@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/archive_format.h"
+#include "format/archive_format.h"
 #include "services/services_fixture.h"
 
 namespace zop::testing {
@@ -23,7 +23,7 @@ class AnsweringHost : public fixtures::MemoryHost {
 };
 
 inline constexpr uint32_t kVolumeSize = 65280;
-inline constexpr size_t kHeader = catalogue::kHeaderSize;
+inline constexpr size_t kHeader = format::kHeaderSize;
 
 class VolumeTest : public BasicServicesTest<AnsweringHost> {
  protected:
@@ -42,23 +42,23 @@ class VolumeTest : public BasicServicesTest<AnsweringHost> {
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + seed * 13) % 251);
     return bytes;
   }
-  static catalogue::HeaderBytes header_of(const std::string& name, uint16_t date = 0x2A21,
-                                          uint16_t time = 0x6000) {
-    catalogue::EntryHeader header;
-    std::string padded = name + std::string(catalogue::kNameSize - name.size(), ' ');
+  static format::HeaderBytes header_of(const std::string& name, uint16_t date = 0x2A21,
+                                       uint16_t time = 0x6000) {
+    format::EntryHeader header;
+    std::string padded = name + std::string(host::kFcbLength - name.size(), ' ');
     std::copy(padded.begin(), padded.end(), header.name.begin());
     header.date = date;
     header.time = time;
     header.original_length = 1000;
     header.entry_size = 77777;
-    return catalogue::encode_header(header);
+    return format::encode_header(header);
   }
   // The header with the continuation flag and the given entry_size.
-  static std::string continuation_of(const catalogue::HeaderBytes& header, uint32_t entry_size) {
-    catalogue::HeaderBytes copy = header;
-    copy[catalogue::kFlagsOffset] |= catalogue::kFlagContinuation;
+  static std::string continuation_of(const format::HeaderBytes& header, uint32_t entry_size) {
+    format::HeaderBytes copy = header;
+    copy[format::kFlagsOffset] |= format::kFlagContinuation;
     for (int i = 0; i < 4; ++i) {
-      copy[catalogue::kEntrySizeOffset + i] = static_cast<uint8_t>(entry_size >> (8 * i));
+      copy[format::kEntrySizeOffset + i] = static_cast<uint8_t>(entry_size >> (8 * i));
     }
     return std::string(copy.begin(), copy.end());
   }
@@ -116,7 +116,7 @@ class VolumeTest : public BasicServicesTest<AnsweringHost> {
     }
   }
 
-  startup::PathBuffer path_;
+  host::PathBuffer path_;
 };
 
 }  // namespace zop::testing

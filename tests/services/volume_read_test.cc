@@ -91,7 +91,7 @@ TEST_F(VolumeReadTest, ALaterVolumeOpenedDirectlyStartsWithItsContinuationHeader
   files.archive_source.name.set_name("ARC.Z02");
   open_source();
   const std::string header = read(kHeader);
-  EXPECT_EQ(static_cast<uint8_t>(header[catalogue::kFlagsOffset]), catalogue::kFlagContinuation);
+  EXPECT_EQ(static_cast<uint8_t>(header[format::kFlagsOffset]), format::kFlagContinuation);
   EXPECT_TRUE(same_bytes(read_all(4096), data.substr(kVolumeSize + kLaterData)));
 }
 

@@ -12,7 +12,7 @@ using VolumeWriteTest = VolumeTest;
 
 TEST_F(VolumeWriteTest, WritesAreSplitAtTheVolumeSizeAndEachLaterVolumeStartsWithItsHeader) {
   const std::string data = pattern(200000);
-  const catalogue::HeaderBytes header = header_of("DATA.BIN");
+  const format::HeaderBytes header = header_of("DATA.BIN");
   create_archive();
   files.set_current_entry_header(header);
   write_in_pieces(data, 30000);
@@ -33,8 +33,8 @@ TEST_F(VolumeWriteTest, WritesAreSplitAtTheVolumeSizeAndEachLaterVolumeStartsWit
 }
 
 TEST_F(VolumeWriteTest, AContinuationHeaderCountsOnlyItsEntrysBytesWhenMoreEntriesFollow) {
-  const catalogue::HeaderBytes first = header_of("FIRST.TXT");
-  const catalogue::HeaderBytes second = header_of("SECOND.TXT");
+  const format::HeaderBytes first = header_of("FIRST.TXT");
+  const format::HeaderBytes second = header_of("SECOND.TXT");
   create_archive();
   files.set_current_entry_header(first);
   write(pattern(70000, 1));
@@ -133,7 +133,7 @@ class VolumeRewriteTest : public VolumeWriteTest {
     files.close_with_date(std::nullopt);
   }
 
-  const catalogue::HeaderBytes header = header_of("DATA.BIN");
+  const format::HeaderBytes header = header_of("DATA.BIN");
 };
 
 TEST_F(VolumeRewriteTest, FixingAHeaderInAnEarlierVolumeLeavesTheLaterVolumesIntact) {

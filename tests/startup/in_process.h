@@ -18,9 +18,9 @@ namespace zop::testing {
 
 // "B:SUB\|FOO     .TXT": drive, path, the 8 and 3 characters as stored;
 // "-x " in front of an exclusion.
-inline std::string describe(const startup::NameRecord& name, bool exclusion = false) {
+inline std::string describe(const host::NameRecord& name, bool exclusion = false) {
   std::string text = exclusion ? "-x " : "";
-  if (name.drive != 0) text += {startup::drive_letter(name.drive), ':'};
+  if (name.drive != 0) text += {host::drive_letter(name.drive), ':'};
   text += std::string(name.path_text()) + "|";
   text += std::string(name.name.begin(), name.name.end()) + ".";
   text += std::string(name.extension.begin(), name.extension.end());

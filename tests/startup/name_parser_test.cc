@@ -1,26 +1,27 @@
+#include "startup/name_parser.h"
+
 #include <gtest/gtest.h>
 
 #include "startup/in_process.h"
-#include "startup/name_parser.h"
 
 namespace zop::testing {
 namespace {
 
-using startup::NameRecord;
-using startup::PathBuffer;
+using host::NameRecord;
+using host::PathBuffer;
 
 TEST(NameParser, DrivePathBaseAndExtension) {
   struct Case {
     std::string word;
     std::string parsed;  // describe(): drive, path, 8 + 3 characters
   } cases[] = {
-      {"FOO", "|FOO     .   "},            // no extension: blank, not "*"
+      {"FOO", "|FOO     .   "},  // no extension: blank, not "*"
       {"foo.*", "|FOO     .*  "},
       {".C", "|*       .C  "},              // an empty base leaves "*"
       {"\\DIR\\", "\\DIR\\|*       .*  "},  // a directory alone: all its files
       {"", "|*       .*  "},
       {"*.*", "|*       .*  "},
-      {"a.b.c", "|A.B     .C  "},            // the extension follows the last "."
+      {"a.b.c", "|A.B     .C  "},  // the extension follows the last "."
       {"readme.text", "|README  .TEX"},
       {"ABCDEFGH", "|ABCDEFGH.   "},
       // Bases of 9 to 11 characters run on into the extension; the first
@@ -37,8 +38,8 @@ TEST(NameParser, DrivePathBaseAndExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
-    PathBuffer path;
-    NameRecord record;
+    host::PathBuffer path;
+    host::NameRecord record;
     record.path = &path;
     startup::NameParse result = startup::parse_name(c.word, record, false);
     EXPECT_FALSE(result.path_too_long);
@@ -47,8 +48,8 @@ TEST(NameParser, DrivePathBaseAndExtension) {
 }
 
 TEST(NameParser, ReportsPathAndDriveChanges) {
-  PathBuffer path;
-  NameRecord record;
+  host::PathBuffer path;
+  host::NameRecord record;
   record.path = &path;
   EXPECT_TRUE(startup::parse_name("SUB\\A", record, true).path_changed);
   EXPECT_FALSE(startup::parse_name("SUB\\B", record, true).path_changed);
@@ -63,8 +64,8 @@ TEST(NameParser, ReportsPathAndDriveChanges) {
 }
 
 TEST(NameParser, RefusesAPathLongerThanTheBufferAndKeepsTheRecord) {
-  PathBuffer path;
-  NameRecord record;
+  host::PathBuffer path;
+  host::NameRecord record;
   record.path = &path;
   std::string fits(65, 'A');
   fits += "\\";

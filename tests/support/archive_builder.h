@@ -13,14 +13,14 @@
 #include <string_view>
 #include <utility>
 
-#include "catalogue/archive_format.h"
+#include "format/archive_format.h"
 #include "services/checksum.h"
 
 namespace zop::fixtures {
 
 // "README.TXT" as the 11-byte directory form "README  TXT".
-inline catalogue::EntryName dos_name(std::string_view text) {
-  catalogue::EntryName name;
+inline format::EntryName dos_name(std::string_view text) {
+  format::EntryName name;
   name.fill(' ');
   size_t dot = text.rfind('.');
   std::string_view base = text.substr(0, dot);
@@ -63,24 +63,24 @@ class TestEntry {
   TestEntry& entry_size(uint32_t n) { return set(entry_size_, n); }
   TestEntry& checksum(uint32_t value) { return set(checksum_, value); }
 
-  catalogue::EntryHeader header() const {
-    catalogue::EntryHeader header;
+  format::EntryHeader header() const {
+    format::EntryHeader header;
     header.name = dos_name(name_);
     header.flags = flags_;
     header.time = time_;
     header.date = date_;
     header.original_length = original_length_.value_or(static_cast<uint32_t>(data_.size()));
     header.entry_size =
-        entry_size_.value_or(static_cast<uint32_t>(catalogue::kHeaderSize + data_.size()));
+        entry_size_.value_or(static_cast<uint32_t>(format::kHeaderSize + data_.size()));
     header.checksum = checksum_.value_or(entry_checksum(data_));
     return header;
   }
 
   std::string bytes() const {
     std::string bytes;
-    if (drive_) bytes += catalogue::drive_prefix(*drive_);
+    if (drive_) bytes += format::drive_prefix(*drive_);
     bytes += path_;
-    catalogue::HeaderBytes encoded = catalogue::encode_header(header());
+    format::HeaderBytes encoded = format::encode_header(header());
     bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
     bytes += data_;
     return bytes;
@@ -96,7 +96,7 @@ class TestEntry {
   std::string name_;  // turned into the 11-byte form by dos_name
   std::optional<uint8_t> drive_;
   std::string path_;
-  uint8_t flags_ = catalogue::kFlagArchive;
+  uint8_t flags_ = format::kFlagArchive;
   uint16_t date_ = dos_date(2003, 4, 5);
   uint16_t time_ = dos_time(12, 34, 56);
   std::string data_;

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace zop::startup {
+#include "host/dos_names.h"
+
+namespace zop::host {
 
 // A directory path: up to 66 characters, upper case, ending with "\" when not
 // empty; a leading "\" means from the root of the drive.
@@ -31,13 +33,9 @@ class PathBuffer {
   uint16_t length_ = 0;
 };
 
-inline constexpr size_t kNameLength = 8;
-inline constexpr size_t kExtensionLength = 3;
-inline constexpr size_t kDirectoryNameLength = kNameLength + kExtensionLength;
-
 struct NameRecord {
   uint8_t drive = 0;  // 0 the default drive, 1 A:, 2 B:, ...
-  std::array<char, kNameLength> name = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::array<char, kBaseLength> name = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   std::array<char, kExtensionLength> extension = {' ', ' ', ' '};
   PathBuffer* path = nullptr;  // not owned; null means no directory path
 
@@ -48,14 +46,13 @@ struct NameRecord {
   void set_directory_name(const char* eleven);
   void set_extension(std::string_view extension_text);
   // The 11 name and extension bytes.
-  std::array<char, kDirectoryNameLength> directory_name() const;
+  FcbName directory_name() const;
   // "NAME.EXT" or "NAME" for the host calls: trailing blanks dropped.
   std::string dos_name() const;
   std::string_view path_text() const { return path ? path->text() : std::string_view(); }
-  bool matches_any_name() const { return name[0] == '*' && extension[0] == '*'; }
 };
 
 // The drive letter of a drive number: 1 is "A".
 inline char drive_letter(uint8_t drive) { return static_cast<char>(0x40 + drive); }
 
-}  // namespace zop::startup
+}  // namespace zop::host

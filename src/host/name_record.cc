@@ -1,8 +1,8 @@
-#include "startup/name_record.h"
+#include "host/name_record.h"
 
 #include <algorithm>
 
-namespace zop::startup {
+namespace zop::host {
 
 bool PathBuffer::assign(std::string_view text) {
   if (text.size() > kCapacity) return false;
@@ -16,7 +16,7 @@ void NameRecord::set_name(std::string_view dos_name) {
   extension.fill(' ');
   size_t dot = dos_name.find('.');
   std::string_view base = dos_name.substr(0, std::min(dot, dos_name.size()));
-  for (size_t i = 0; i < base.size() && i < kNameLength; ++i) name[i] = base[i];
+  for (size_t i = 0; i < base.size() && i < kBaseLength; ++i) name[i] = base[i];
   if (dot != std::string_view::npos) set_extension(dos_name.substr(dot + 1));
 }
 
@@ -28,14 +28,14 @@ void NameRecord::set_extension(std::string_view extension_text) {
 }
 
 void NameRecord::set_directory_name(const char* eleven) {
-  std::copy(eleven, eleven + kNameLength, name.begin());
-  std::copy(eleven + kNameLength, eleven + kDirectoryNameLength, extension.begin());
+  std::copy(eleven, eleven + kBaseLength, name.begin());
+  std::copy(eleven + kBaseLength, eleven + kFcbLength, extension.begin());
 }
 
-std::array<char, kDirectoryNameLength> NameRecord::directory_name() const {
-  std::array<char, kDirectoryNameLength> result;
+FcbName NameRecord::directory_name() const {
+  FcbName result;
   std::copy(name.begin(), name.end(), result.begin());
-  std::copy(extension.begin(), extension.end(), result.begin() + kNameLength);
+  std::copy(extension.begin(), extension.end(), result.begin() + kBaseLength);
   return result;
 }
 
@@ -44,10 +44,10 @@ std::string NameRecord::dos_name() const {
     while (end > begin && end[-1] == ' ') --end;
     return std::string(begin, end);
   };
-  std::string result = trimmed(name.data(), name.data() + kNameLength);
+  std::string result = trimmed(name.data(), name.data() + kBaseLength);
   std::string ext = trimmed(extension.data(), extension.data() + kExtensionLength);
   if (!ext.empty()) result += "." + ext;
   return result;
 }
 
-}  // namespace zop::startup
+}  // namespace zop::host

@@ -11,14 +11,13 @@
 #include <string>
 #include <string_view>
 
-namespace zop::catalogue {
+#include "host/dos_names.h"
+
+namespace zop::format {
 
 // Entry header layout.
 inline constexpr size_t kHeaderSize = 28;
 inline constexpr size_t kNameOffset = 0;  // 8 name + 3 extension bytes, blank padded
-inline constexpr size_t kNameSize = 11;
-inline constexpr size_t kNamePartSize = 8;
-inline constexpr size_t kExtensionSize = 3;
 inline constexpr size_t kFlagsOffset = 11;
 inline constexpr size_t kTimeOffset = 12;  // DOS time word
 inline constexpr size_t kDateOffset = 14;  // DOS date word
@@ -52,7 +51,7 @@ inline constexpr size_t kLookAheadSize = kDrivePrefixSize + kMaxPathSize + kHead
 
 inline constexpr uint8_t kBlank = 0x20;
 
-using EntryName = std::array<uint8_t, kNameSize>;
+using EntryName = std::array<uint8_t, host::kFcbLength>;
 
 struct EntryHeader {
   EntryName name{};
@@ -94,4 +93,4 @@ struct RecognisedPrefixes {
 // kMaxPathSize bytes.
 RecognisedPrefixes recognise_prefixes(const uint8_t* bytes, size_t size);
 
-}  // namespace zop::catalogue
+}  // namespace zop::format

@@ -1,8 +1,8 @@
-#include "catalogue/archive_format.h"
+#include "format/archive_format.h"
 
 #include <algorithm>
 
-namespace zop::catalogue {
+namespace zop::format {
 namespace {
 
 void put16(uint8_t* at, uint16_t value) {
@@ -50,7 +50,7 @@ HeaderBytes encode_header(const EntryHeader& header) {
 
 EntryHeader decode_header(const uint8_t* bytes) {
   EntryHeader header;
-  std::copy(bytes + kNameOffset, bytes + kNameOffset + kNameSize, header.name.begin());
+  std::copy(bytes + kNameOffset, bytes + kNameOffset + host::kFcbLength, header.name.begin());
   header.flags = bytes[kFlagsOffset];
   header.time = get16(bytes + kTimeOffset);
   header.date = get16(bytes + kDateOffset);
@@ -82,4 +82,4 @@ RecognisedPrefixes recognise_prefixes(const uint8_t* bytes, size_t size) {
   return found;
 }
 
-}  // namespace zop::catalogue
+}  // namespace zop::format
