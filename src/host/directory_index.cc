@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/hidden_names.h"
 #include "host/host.h"
 
 namespace zop::host {
@@ -56,6 +57,7 @@ bool FcbLess::operator()(const FcbName& a, const FcbName& b) const {
 }
 
 void DirectoryView::add(const std::string& host_name) {
+  if (is_hidden_name(host_name)) return;  // the host's own, seen by nobody
   if (const std::optional<FcbName> form = dos_form_of_host_name(host_name)) {
     by_form[*form].insert(host_name);
   } else {

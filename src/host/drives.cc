@@ -86,14 +86,18 @@ int Drive::open_from_root(const std::vector<std::string>& components) const {
   return fd;
 }
 
-bool Drive::change_to_components(std::vector<std::string> components) {
-  if (missing()) return false;
-  const int fd = open_from_root(components);
+bool Drive::move_to(int fd, std::vector<std::string> components) {
   if (fd < 0) return false;
   ::close(current_fd_);
   current_fd_ = fd;
   components_ = std::move(components);
   return true;
+}
+
+bool Drive::change_to_components(std::vector<std::string> components) {
+  if (missing()) return false;
+  const int fd = open_from_root(components);
+  return move_to(fd, std::move(components));
 }
 
 bool Drive::change_directory(const std::string& dos_path, DirectoryIndex& index) {
@@ -126,11 +130,28 @@ bool Drive::change_directory(const std::string& dos_path, DirectoryIndex& index)
       if (name) components.push_back(*name);
     }
   }
-  if (fd < 0) return false;
-  ::close(current_fd_);
-  current_fd_ = fd;
-  components_ = std::move(components);
-  return true;
+  return move_to(fd, std::move(components));
+}
+
+bool Drive::change_directory_below(const std::string& dos_path, DirectoryIndex& index) {
+  if (missing()) return false;
+  std::vector<std::string> components = components_;
+  int fd = ::openat(current_fd_, ".", kDirectoryFlags);
+  for (const std::string& part : split(dos_path, '\\')) {
+    if (fd < 0) break;
+    const std::optional<std::string> name =
+        part.empty() || part == "." || part == ".." ? std::nullopt : index.component(fd, part);
+    // Opened for reading, so that a symbolic link is refused rather than
+    // opened as itself; and it must be a directory one may enter.
+    const int next = name ? ::openat(fd, name->c_str(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)
+                          : -1;
+    ::close(fd);
+    fd = next >= 0 && ::faccessat(next, ".", X_OK, 0) == 0 ? next : -1;
+    if (fd < 0 && next >= 0) ::close(next);
+    if (name) components.push_back(*name);
+  }
+  return move_to(fd, std::move(components));
 }
 
 Drives::Drives(

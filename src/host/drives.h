@@ -18,7 +18,7 @@
 namespace zop::host {
 
 inline constexpr int kDefaultDrive = 0;
-inline constexpr int kHostDrive = 3;  // C:
+inline constexpr int kHostDrive = 3;   // C:
 inline constexpr int kLastDrive = 26;  // Z:
 
 class Drive {
@@ -39,11 +39,17 @@ class Drive {
   // Moves to a DOS path ("\" separated, from the root when it begins with
   // "\"); nothing changes when any step fails.
   bool change_directory(const std::string& dos_path, DirectoryIndex& index);
+  // Moves to a DOS path below the current directory, each level opened from
+  // the one before without following a symbolic link; nothing changes when
+  // any step fails.
+  bool change_directory_below(const std::string& dos_path, DirectoryIndex& index);
   // Moves to host names below the root, taken exactly.
   bool change_to_components(std::vector<std::string> components);
 
  private:
   void close_fds();
+  // Makes the open directory `fd` the current one (false when it is -1).
+  bool move_to(int fd, std::vector<std::string> components);
   // Opens the directory reached from the root through `components`.
   int open_from_root(const std::vector<std::string>& components) const;
 

@@ -47,8 +47,32 @@ struct DirEntry {
   uint64_t size = 0;
 };
 
+// An advisory lock on a file, held until the object is destroyed (or the
+// process ends: the system releases the locks of a process that dies).
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+enum class LockMode {
+  kShared,     // readers: any number at once, no writer
+  kExclusive,  // one writer and nobody else
+};
+
+// What a file's change shows: its size, and its modification and change
+// times in nanoseconds. Two equal stamps taken before and after reading a
+// file say that nothing wrote to it in between.
+struct ChangeStamp {
+  uint64_t size = 0;
+  int64_t modified = 0;
+  int64_t changed = 0;
+  bool operator==(const ChangeStamp&) const = default;
+};
+
 class File {
  public:
+  // A file created with CreateMode::kReplacement that is destroyed without a
+  // successful close is discarded: the name it was to replace is untouched.
   virtual ~File() = default;
   // Transfers at an explicit position; the count moved is returned (a short
   // read at the end of the file is not an error; a short write is).
@@ -61,8 +85,18 @@ class File {
   virtual bool sync() = 0;
   // Stamps the file with a DOS date and time (applied at close).
   virtual void set_stamp(DosStamp stamp) = 0;
-  // Closes the file; false when the close (or a pending write) failed.
+  // Closes the file; false when the close (or a pending write) failed. A
+  // replacement (CreateMode::kReplacement) is put in place of its name now,
+  // in one atomic rename, after its data and then the directory were
+  // flushed to the disk whenever it replaces a file.
   virtual bool close() = 0;
+  // The file's present change stamp; nullopt when it cannot be read.
+  virtual std::optional<ChangeStamp> change_stamp() = 0;
+  // A replacement is created holding an exclusive lock; this keeps that lock
+  // past the close that puts it in place, for as long as the object lives
+  // (so that a run that replaced its archive still holds it). Null for
+  // other files.
+  virtual std::unique_ptr<FileLock> keep_lock() { return nullptr; }
 };
 
 enum class OpenMode {
@@ -71,10 +105,19 @@ enum class OpenMode {
 };
 
 enum class CreateMode {
-  kTruncate,   // create, or empty an existing file
-  kExclusive,  // create only if no file of that name exists (a probe)
-  kWorkFile,   // owner-only permissions, never through a symbolic link;
-               // a stale regular file of that name is emptied and reused
+  kTruncate,     // create, or empty an existing file
+  kExclusive,    // create only if no file of that name exists (a probe)
+  kWorkFile,     // owner-only permissions, never through a symbolic link;
+                 // a stale regular file of that name is emptied and reused
+  kRunFile,      // a work file of this run alone: owner-only, reached by its
+                 // name in this directory (open, find, remove) for the rest of
+                 // the run, but never shared with another run and never seen
+                 // by one; kept somewhere the user may write, beside the
+                 // directory when it is not writable
+  kReplacement,  // a new file that takes the place of the name (an existing
+                 // file, or a symbolic link itself, never written through)
+                 // only when it is closed; until then the name is untouched
+                 // and no directory listing shows the new file
 };
 
 // A find-first / find-next enumeration. The entries come sorted by DOS name.
@@ -117,6 +160,12 @@ class Host {
   virtual bool restore_directory(int drive, const std::string& saved) {
     return change_directory(drive, saved);
   }
+  // Changes the drive's current directory to a path below it ("SUB\DEEP"),
+  // one level at a time from the open directory of the level before, never
+  // following a symbolic link and never resolving a level by name again:
+  // what another process renames or links on the way cannot lead outside.
+  // No "." or ".."; nothing changes when a step fails.
+  virtual bool change_directory_below(int drive, const std::string& dos_path) = 0;
   // Creates one directory in the drive's current directory.
   virtual bool make_directory(int drive, const std::string& dos_name) = 0;
 
@@ -145,6 +194,17 @@ class Host {
   // writing through them.
   virtual bool is_link(int drive, const std::string& dos_name) = 0;
   virtual bool remove_link(int drive, const std::string& dos_name) = 0;
+  // An advisory lock on the named file of the current directory, taken
+  // without waiting. The lock is on the file that the name reaches once it
+  // is held: a file renamed over the name while the lock was being taken is
+  // locked in its turn. With `create`, a missing file is created empty
+  // first. `busy` when another process holds a lock that conflicts.
+  struct LockResult {
+    std::unique_ptr<FileLock> lock;  // null when busy or the file is missing
+    bool busy = false;
+    bool created = false;  // the file was created for the lock
+  };
+  virtual LockResult lock(int drive, const std::string& dos_name, LockMode mode, bool create) = 0;
 
   // --- Console -------------------------------------------------------------
   // Text output: bytes above 0x7F are code page 437 and reach the terminal

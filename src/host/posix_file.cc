@@ -64,17 +64,34 @@ bool PosixFile::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
 void PosixFile::set_stamp(DosStamp stamp) { stamp_ = stamp; }
 
-bool PosixFile::close() {
+bool PosixFile::apply_stamp() {
   if (fd_ < 0) return false;
-  bool ok = true;
-  if (stamp_) {
-    const time_t time = host_time_of(*stamp_);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};  // access time stays
-    ok = ::futimens(fd_, times) == 0;
-  }
-  if (::close(fd_) != 0) ok = false;
+  if (!stamp_) return true;
+  const time_t time = host_time_of(*stamp_);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};  // access time stays
+  return ::futimens(fd_, times) == 0;
+}
+
+bool PosixFile::close_descriptor() {
+  if (fd_ < 0) return false;
+  const bool ok = ::close(fd_) == 0;
   fd_ = -1;
   return ok;
+}
+
+bool PosixFile::close() {
+  if (fd_ < 0) return false;
+  const bool stamped = apply_stamp();
+  return close_descriptor() && stamped;
+}
+
+std::optional<ChangeStamp> PosixFile::change_stamp() {
+  struct stat status;
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return std::nullopt;
+  constexpr int64_t kNanoseconds = 1000000000;
+  return ChangeStamp{static_cast<uint64_t>(status.st_size),
+                     status.st_mtim.tv_sec * kNanoseconds + status.st_mtim.tv_nsec,
+                     status.st_ctim.tv_sec * kNanoseconds + status.st_ctim.tv_nsec};
 }
 
 }  // namespace zop::host

@@ -1,8 +1,15 @@
 // An open host file behind the File interface.
 #pragma once
 
-#include <optional>
+#include <sys/types.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/hidden_names.h"
 #include "host/host.h"
 
 namespace zop::host {
@@ -22,6 +29,14 @@ class PosixFile : public File {
   bool sync() override;
   void set_stamp(DosStamp stamp) override;
   bool close() override;
+  std::optional<ChangeStamp> change_stamp() override;
+
+ protected:
+  // Applies a pending stamp; false when that failed.
+  bool apply_stamp();
+  // Closes the descriptor; false when that failed.
+  bool close_descriptor();
+  int fd() const { return fd_; }
 
  private:
   // Moves `count` bytes from `position` on by repeated steps (pread or
@@ -31,6 +46,54 @@ class PosixFile : public File {
 
   int fd_;
   std::optional<DosStamp> stamp_;
+};
+
+}  // namespace zop::host
+
+namespace zop::host {
+
+// An advisory lock held through an open descriptor of the locked file.
+class PosixLock : public FileLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+  ~PosixLock() override;
+  PosixLock(const PosixLock&) = delete;
+  PosixLock& operator=(const PosixLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Locks the file `name` of the directory without waiting; with `create`, a
+// missing file is created empty (mode 0666 less the umask) first.
+Host::LockResult lock_file(int directory_fd, const std::string& name, LockMode mode, bool create);
+
+// A new file written beside `target` in a directory (as an unnamed file
+// where the file system has them, else under a hidden name), holding an
+// exclusive lock from the start; a successful close puts it in place of
+// `target` in one rename. Destroyed unclosed, it leaves nothing behind.
+class ReplacementFile : public PosixFile {
+ public:
+  // `on_placed` is called once the file holds the name.
+  static std::unique_ptr<ReplacementFile> create(int directory_fd, const std::string& target,
+                                                 mode_t mode, bool replaces,
+                                                 std::function<void(int directory_fd)> on_placed);
+  ~ReplacementFile() override;
+
+  bool close() override;
+  std::unique_ptr<FileLock> keep_lock() override;
+
+ private:
+  ReplacementFile(int fd, int directory_fd, std::string target, std::string temporary,
+                  bool replaces, std::function<void(int directory_fd)> on_placed);
+  bool put_in_place();
+
+  int directory_fd_;
+  std::string target_;
+  std::string temporary_;  // the hidden name; empty for an unnamed file
+  bool replaces_;          // a file had the name: flush before and after the rename
+  std::function<void(int directory_fd)> on_placed_;
+  bool closed_ = false;
 };
 
 }  // namespace zop::host

@@ -18,15 +18,16 @@
 #include "host/host.h"
 #include "host/listed_search.h"
 #include "host/posix_file.h"
+#include "host/run_files.h"
 #include "host/signals.h"
 
 namespace zop::host {
 namespace {
 
-constexpr mode_t kFileMode = 0666;           // less the umask
-constexpr mode_t kReadOnlyFileMode = 0444;   // less the umask
-constexpr mode_t kWorkFileMode = 0600;       // owner only
-constexpr mode_t kDirectoryMode = 0777;      // less the umask
+constexpr mode_t kFileMode = 0666;          // less the umask
+constexpr mode_t kReadOnlyFileMode = 0444;  // less the umask
+constexpr mode_t kWorkFileMode = 0600;      // owner only
+constexpr mode_t kDirectoryMode = 0777;     // less the umask
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 constexpr char kSavedSeparator = '/';
 
@@ -114,6 +115,11 @@ class PosixHost : public Host {
     return d->change_to_components(std::move(components));
   }
 
+  bool change_directory_below(int drive, const std::string& dos_path) override {
+    Drive* d = drives_.find(drive);
+    return d != nullptr && d->change_directory_below(dos_path, index_);
+  }
+
   bool make_directory(int drive, const std::string& dos_name) override {
     const Drive* d = drives_.find(drive);
     const std::optional<FcbName> name = parse_dos_name(dos_name);
@@ -128,9 +134,13 @@ class PosixHost : public Host {
     const Drive* d = drives_.find(drive);
     const std::optional<FcbName> name = parse_dos_name(dos_name);
     if (d == nullptr || !name) return nullptr;
+    const int access = mode == OpenMode::kRead ? O_RDONLY : O_RDWR;
+    const std::string run_name = host_spelling(*name);
+    if (run_files_.holds(d->fd(), run_name)) {
+      return regular_file(run_files_.open(d->fd(), run_name, access | kOpenFlags));
+    }
     const std::optional<std::string> spelling = index_.spelling(d->fd(), *name);
     if (!spelling) return nullptr;
-    const int access = mode == OpenMode::kRead ? O_RDONLY : O_RDWR;
     return regular_file(::openat(d->fd(), spelling->c_str(), access | kOpenFlags));
   }
 
@@ -152,6 +162,10 @@ class PosixHost : public Host {
       case CreateMode::kTruncate:
         if (!existing) return create_new(dir, fresh, file_mode(attribute));
         return emptied(regular_file(::openat(dir, existing->c_str(), O_RDWR | kOpenFlags)));
+      case CreateMode::kRunFile:
+        return regular_file(run_files_.create(dir, fresh));
+      case CreateMode::kReplacement:
+        return create_replacement(dir, existing.value_or(fresh), existing.has_value(), attribute);
     }
     return nullptr;
   }
@@ -160,6 +174,9 @@ class PosixHost : public Host {
     const Drive* d = drives_.find(drive);
     const std::optional<FcbName> name = parse_dos_name(dos_name);
     if (d == nullptr || !name) return false;
+    if (run_files_.holds(d->fd(), host_spelling(*name))) {
+      return run_files_.remove(d->fd(), host_spelling(*name));
+    }
     const std::optional<std::string> spelling = index_.spelling(d->fd(), *name);
     if (!spelling) return false;
     const std::optional<EntryInfo> info = inspect(d->fd(), *spelling);
@@ -196,6 +213,13 @@ class PosixHost : public Host {
     const Drive* d = drives_.find(drive);
     const std::optional<FcbName> name = parse_dos_name(dos_name);
     if (d == nullptr || !name) return std::nullopt;
+    if (const std::optional<struct stat> status =
+            run_files_.status(d->fd(), host_spelling(*name))) {
+      EntryInfo info;
+      info.kind = EntryKind::kFile;
+      info.status = *status;
+      return make_dir_entry(*name, info);
+    }
     const std::optional<std::string> spelling = index_.spelling(d->fd(), *name);
     if (!spelling) return std::nullopt;
     const std::optional<EntryInfo> info = inspect(d->fd(), *spelling);
@@ -260,6 +284,17 @@ class PosixHost : public Host {
     return removed;
   }
 
+  LockResult lock(int drive, const std::string& dos_name, LockMode mode, bool create) override {
+    const Drive* d = drives_.find(drive);
+    const std::optional<FcbName> name = parse_dos_name(dos_name);
+    if (d == nullptr || !name) return {};
+    const std::optional<std::string> existing = index_.spelling(d->fd(), *name);
+    const std::string spelling = existing.value_or(host_spelling(*name));
+    LockResult result = lock_file(d->fd(), spelling, mode, create && !existing);
+    if (result.created) index_.added(d->fd(), spelling);
+    return result;
+  }
+
   void write_text(const char* data, size_t count) override { console_.write_text(data, count); }
   void write_raw(const uint8_t* data, size_t count) override { console_.write_raw(data, count); }
   void flush() override { console_.flush(); }
@@ -289,6 +324,25 @@ class PosixHost : public Host {
     std::unique_ptr<File> file = regular_file(::openat(dir, host_name.c_str(), flags, mode));
     if (file) index_.added(dir, host_name);
     return file;
+  }
+
+  // A new file beside `target`, with the permissions of the file it
+  // replaces (else those of its attribute); the name learns of it once it
+  // is in place.
+  std::unique_ptr<File> create_replacement(int dir, const std::string& target, bool replaces,
+                                           uint8_t attribute) {
+    mode_t mode = file_mode(attribute);
+    struct stat old;
+    if (replaces && ::fstatat(dir, target.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode)) {
+      // A read-only file is refused, as writing it in place would be.
+      if ((old.st_mode & S_IWUSR) == 0) return nullptr;
+      mode = old.st_mode & 07777;
+    }
+    return ReplacementFile::create(dir, target, mode, replaces,
+                                   [this, target, replaces](int directory) {
+                                     if (!replaces) index_.added(directory, target);
+                                   });
   }
 
   // A stale work file is reused only when it is a regular file of ours with
@@ -340,6 +394,7 @@ class PosixHost : public Host {
 
   Drives drives_;
   DirectoryIndex index_;
+  RunFiles run_files_;
   Console console_;
   bool breaks_ignored_ = false;
 };

@@ -39,10 +39,14 @@ class FakeSizeSearch : public host::Search {
 class FaultyHost::FaultyFile : public host::File {
  public:
   FaultyFile(std::unique_ptr<host::File> inner, FaultyHost& owner,
-             std::optional<uint64_t> fake_size)
-      : inner_(std::move(inner)), owner_(owner), fake_size_(fake_size) {}
+             std::optional<uint64_t> fake_size, std::string dos_name)
+      : inner_(std::move(inner)),
+        owner_(owner),
+        fake_size_(fake_size),
+        dos_name_(std::move(dos_name)) {}
 
   size_t read_at(uint64_t position, uint8_t* buffer, size_t count) override {
+    if (owner_.read_hook_) owner_.read_hook_(dos_name_, ++reads_);
     if (owner_.next_fails(Operation::kRead)) {
       return inner_->read_at(position, buffer, std::min(count, owner_.partial_transfer_));
     }
@@ -56,6 +60,7 @@ class FaultyHost::FaultyFile : public host::File {
     return got;
   }
   size_t write_at(uint64_t position, const uint8_t* buffer, size_t count) override {
+    if (owner_.change_crashes()) return 0;
     size_t allowed = count;
     if (owner_.next_fails(Operation::kWrite)) allowed = std::min(count, owner_.partial_transfer_);
     allowed = owner_.take_space(allowed);
@@ -66,13 +71,15 @@ class FaultyHost::FaultyFile : public host::File {
     return inner_->size();
   }
   bool set_size(uint64_t size) override {
-    if (owner_.next_fails(Operation::kSetSize)) return false;
+    if (owner_.change_crashes() || owner_.next_fails(Operation::kSetSize)) return false;
     return inner_->set_size(size);
   }
-  bool sync() override { return inner_->sync(); }
+  bool sync() override { return !owner_.crashed_ && inner_->sync(); }
+  std::optional<host::ChangeStamp> change_stamp() override { return inner_->change_stamp(); }
+  std::unique_ptr<host::FileLock> keep_lock() override { return inner_->keep_lock(); }
   void set_stamp(host::DosStamp stamp) override { inner_->set_stamp(stamp); }
   bool close() override {
-    if (owner_.next_fails(Operation::kClose)) return false;
+    if (owner_.change_crashes() || owner_.next_fails(Operation::kClose)) return false;
     return inner_->close();
   }
 
@@ -80,6 +87,8 @@ class FaultyHost::FaultyFile : public host::File {
   std::unique_ptr<host::File> inner_;
   FaultyHost& owner_;
   std::optional<uint64_t> fake_size_;
+  std::string dos_name_;
+  int reads_ = 0;
 };
 
 void FaultyHost::fail(Operation operation, int nth, bool persistent) {
@@ -94,7 +103,22 @@ void FaultyHost::fake_size(const std::string& dos_name, uint64_t size) {
   if (const std::optional<std::string> key = key_of(dos_name)) fake_sizes_[*key] = size;
 }
 
+void FaultyHost::crash_before_change(int nth, std::function<void()> crash) {
+  crash_at_change_ = changes_ + std::max(nth, 1);
+  crash_ = std::move(crash);
+}
+
+bool FaultyHost::change_crashes() {
+  if (crashed_) return true;
+  ++changes_;
+  if (crash_at_change_ == 0 || changes_ < crash_at_change_) return false;
+  crashed_ = true;
+  if (crash_) crash_();
+  return true;
+}
+
 bool FaultyHost::next_fails(Operation operation) {
+  if (crashed_) return true;
   const int call = ++calls_[index(operation)];
   const Fault& fault = faults_[index(operation)];
   const bool fails =
@@ -122,8 +146,23 @@ bool FaultyHost::change_directory(int drive, const std::string& dos_path) {
   return !next_fails(Operation::kChangeDirectory) && inner_.change_directory(drive, dos_path);
 }
 
+bool FaultyHost::change_directory_below(int drive, const std::string& dos_path) {
+  return !next_fails(Operation::kChangeDirectory) && inner_.change_directory_below(drive, dos_path);
+}
+
 bool FaultyHost::make_directory(int drive, const std::string& dos_name) {
-  return !next_fails(Operation::kMakeDirectory) && inner_.make_directory(drive, dos_name);
+  return !change_crashes() && !next_fails(Operation::kMakeDirectory) &&
+         inner_.make_directory(drive, dos_name);
+}
+
+host::Host::LockResult FaultyHost::lock(int drive, const std::string& dos_name, host::LockMode mode,
+                                        bool create) {
+  if (next_fails(Operation::kLock)) {
+    LockResult busy;
+    busy.busy = !crashed_;
+    return busy;
+  }
+  return inner_.lock(drive, dos_name, mode, create);
 }
 
 std::unique_ptr<host::File> FaultyHost::open(int drive, const std::string& dos_name,
@@ -131,27 +170,28 @@ std::unique_ptr<host::File> FaultyHost::open(int drive, const std::string& dos_n
   if (next_fails(Operation::kOpen)) return nullptr;
   std::unique_ptr<host::File> file = inner_.open(drive, dos_name, mode);
   if (!file) return nullptr;
-  return std::make_unique<FaultyFile>(std::move(file), *this, fake_size_of(dos_name));
+  return std::make_unique<FaultyFile>(std::move(file), *this, fake_size_of(dos_name), dos_name);
 }
 
 std::unique_ptr<host::File> FaultyHost::create(int drive, const std::string& dos_name,
                                                host::CreateMode mode, uint8_t attribute) {
-  if (next_fails(Operation::kCreate)) return nullptr;
+  if (change_crashes() || next_fails(Operation::kCreate)) return nullptr;
   std::unique_ptr<host::File> file = inner_.create(drive, dos_name, mode, attribute);
   if (!file) return nullptr;
-  return std::make_unique<FaultyFile>(std::move(file), *this, std::nullopt);
+  return std::make_unique<FaultyFile>(std::move(file), *this, std::nullopt, dos_name);
 }
 
 bool FaultyHost::remove(int drive, const std::string& dos_name) {
-  return !next_fails(Operation::kRemove) && inner_.remove(drive, dos_name);
+  return !change_crashes() && !next_fails(Operation::kRemove) && inner_.remove(drive, dos_name);
 }
 
 bool FaultyHost::rename(int drive, const std::string& from, const std::string& to) {
-  return !next_fails(Operation::kRename) && inner_.rename(drive, from, to);
+  return !change_crashes() && !next_fails(Operation::kRename) && inner_.rename(drive, from, to);
 }
 
 std::optional<host::DirEntry> FaultyHost::find(int drive, const std::string& dos_name,
                                                uint8_t attribute_mask) {
+  if (crashed_) return std::nullopt;
   std::optional<host::DirEntry> entry = inner_.find(drive, dos_name, attribute_mask);
   if (entry) {
     if (const std::optional<uint64_t> size = fake_size_of(dos_name)) entry->size = *size;
@@ -161,6 +201,7 @@ std::optional<host::DirEntry> FaultyHost::find(int drive, const std::string& dos
 
 std::unique_ptr<host::Search> FaultyHost::find_first(int drive, const char pattern[11],
                                                      uint8_t attribute_mask) {
+  if (crashed_) return nullptr;
   std::unique_ptr<host::Search> search = inner_.find_first(drive, pattern, attribute_mask);
   if (!search) return nullptr;
   return std::make_unique<FakeSizeSearch>(std::move(search), fake_sizes_);

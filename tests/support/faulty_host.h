@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,8 +27,9 @@ enum class Operation {
   kMakeDirectory,
   kChangeDirectory,
   kSetSize,  // File::set_size
+  kLock,     // Host::lock: another process holds the lock
 };
-inline constexpr size_t kOperationCount = 10;
+inline constexpr size_t kOperationCount = 11;
 
 class FaultyHost : public host::Host {
  public:
@@ -51,6 +53,21 @@ class FaultyHost : public host::Host {
   // find-first and File::size; reads past their real data return zeros.
   void fake_size(const std::string& dos_name, uint64_t size);
 
+  // A crash of the machine just before the `nth` change from now (a write,
+  // a size change, a create, a remove, a rename, or a close, which puts a
+  // replacement in place): `crash` is called (a MemoryHost's crash() drops
+  // what was not flushed), and from then on every operation fails, so that
+  // nothing the program does afterwards reaches the disk.
+  void crash_before_change(int nth, std::function<void()> crash);
+  bool crashed() const { return crashed_; }
+  int changes() const { return changes_; }
+  // Called before every read of a file opened through this host, with the
+  // file's DOS name and the count of reads of that opened file so far
+  // (1 = the first): another process may change the file there.
+  void on_read(std::function<void(const std::string& dos_name, int reads)> hook) {
+    read_hook_ = std::move(hook);
+  }
+
   // Calls of an operation so far, and the failures injected so far.
   int calls(Operation operation) const { return calls_[index(operation)]; }
   int failures() const { return failures_; }
@@ -70,20 +87,23 @@ class FaultyHost : public host::Host {
   bool make_directory(int drive, const std::string& dos_name) override;
   std::unique_ptr<host::File> open(int drive, const std::string& dos_name,
                                    host::OpenMode mode) override;
-  std::unique_ptr<host::File> create(int drive, const std::string& dos_name,
-                                     host::CreateMode mode, uint8_t attribute) override;
+  std::unique_ptr<host::File> create(int drive, const std::string& dos_name, host::CreateMode mode,
+                                     uint8_t attribute) override;
   bool remove(int drive, const std::string& dos_name) override;
   bool rename(int drive, const std::string& from, const std::string& to) override;
   std::optional<host::DirEntry> find(int drive, const std::string& dos_name,
                                      uint8_t attribute_mask) override;
   std::unique_ptr<host::Search> find_first(int drive, const char pattern[11],
                                            uint8_t attribute_mask) override;
+  bool change_directory_below(int drive, const std::string& dos_path) override;
   bool is_link(int drive, const std::string& dos_name) override {
     return inner_.is_link(drive, dos_name);
   }
   bool remove_link(int drive, const std::string& dos_name) override {
     return inner_.remove_link(drive, dos_name);
   }
+  LockResult lock(int drive, const std::string& dos_name, host::LockMode mode,
+                  bool create) override;
   void write_text(const char* data, size_t count) override { inner_.write_text(data, count); }
   void write_raw(const uint8_t* data, size_t count) override { inner_.write_raw(data, count); }
   void flush() override { inner_.flush(); }
@@ -108,6 +128,8 @@ class FaultyHost : public host::Host {
   static size_t index(Operation operation) { return static_cast<size_t>(operation); }
   // Counts a call; true when it is to fail.
   bool next_fails(Operation operation);
+  // Counts a change; true when the machine has crashed (now or before).
+  bool change_crashes();
   // How many of `count` bytes the disk still takes (and takes them).
   size_t take_space(size_t count);
   std::optional<uint64_t> fake_size_of(const std::string& dos_name) const;
@@ -119,6 +141,11 @@ class FaultyHost : public host::Host {
   size_t partial_transfer_ = 0;
   std::optional<uint64_t> space_left_;
   std::map<std::string, uint64_t> fake_sizes_;  // by 11-character name
+  int crash_at_change_ = 0;                     // 0: none armed
+  int changes_ = 0;
+  bool crashed_ = false;
+  std::function<void()> crash_;
+  std::function<void(const std::string&, int)> read_hook_;
 };
 
 }  // namespace zop::fixtures

@@ -1,6 +1,7 @@
 #include "support/memory_host.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "host/dos_names.h"
 #include "host/listed_search.h"
@@ -68,8 +69,11 @@ bool admitted(const MemoryHost::Node& node, uint8_t mask) {
 
 class MemoryHost::MemoryFile : public host::File {
  public:
-  MemoryFile(std::shared_ptr<FileData> data, bool writable, MemoryHost& owner)
-      : data_(std::move(data)), writable_(writable), owner_(owner) {
+  // With `place`, the file is a replacement that `place` puts in its
+  // directory at a successful close.
+  MemoryFile(std::shared_ptr<FileData> data, bool writable, MemoryHost& owner,
+             std::function<bool(std::shared_ptr<FileData>)> place = nullptr)
+      : data_(std::move(data)), writable_(writable), owner_(owner), place_(std::move(place)) {
     ++owner_.open_files_;
   }
   ~MemoryFile() override {
@@ -89,6 +93,7 @@ class MemoryHost::MemoryFile : public host::File {
     if (bytes.size() < position + count) bytes.resize(position + count);
     std::copy_n(buffer, count, bytes.begin() + position);
     written_ = true;
+    ++data_->version;
     return count;
   }
   std::optional<uint64_t> size() override {
@@ -99,12 +104,23 @@ class MemoryHost::MemoryFile : public host::File {
     if (closed_ || !writable_) return false;
     data_->bytes.resize(size);
     written_ = true;
+    ++data_->version;
     return true;
   }
-  bool sync() override { return !closed_; }
+  bool sync() override {
+    if (closed_) return false;
+    data_->synced = data_->bytes;
+    return true;
+  }
+  std::optional<host::ChangeStamp> change_stamp() override {
+    if (closed_) return std::nullopt;
+    const auto version = static_cast<int64_t>(data_->version);
+    return host::ChangeStamp{data_->bytes.size(), version, version};
+  }
   void set_stamp(DosStamp stamp) override { stamp_ = stamp; }
   bool close() override {
     if (closed_) return false;
+    if (place_ && !place_(data_)) return false;
     closed_ = true;
     --owner_.open_files_;
     // As on DOS, a file written to gets the present time unless a stamp was set.
@@ -120,6 +136,7 @@ class MemoryHost::MemoryFile : public host::File {
   std::shared_ptr<FileData> data_;
   bool writable_;
   MemoryHost& owner_;
+  std::function<bool(std::shared_ptr<FileData>)> place_;
   std::optional<DosStamp> stamp_;
   bool written_ = false;
   bool closed_ = false;
@@ -169,9 +186,7 @@ const MemoryHost::Node* MemoryHost::find_node(int drive, const std::string& path
   return const_cast<MemoryHost*>(this)->node_at(drive, path, false);
 }
 
-void MemoryHost::add_directory(int drive, const std::string& path) {
-  node_at(drive, path, true);
-}
+void MemoryHost::add_directory(int drive, const std::string& path) { node_at(drive, path, true); }
 
 void MemoryHost::add_file(int drive, const std::string& path, const std::string& contents,
                           uint8_t attribute, DosStamp stamp) {
@@ -182,8 +197,26 @@ void MemoryHost::add_file(int drive, const std::string& path, const std::string&
       key_of(slash == std::string::npos ? path : path.substr(slash + 1));
   if (directory == nullptr || !key) return;
   auto node = std::make_unique<Node>();
-  node->file = std::make_shared<FileData>(FileData{contents, attribute, stamp});
+  node->file = std::make_shared<FileData>(FileData{contents, attribute, stamp, contents});
   directory->children[*key] = std::move(node);
+}
+
+void MemoryHost::overwrite(int drive, const std::string& path, const std::string& contents) {
+  Node* node = node_at(drive, path);
+  if (node == nullptr || !node->file) return;
+  node->file->bytes = contents;
+  ++node->file->version;
+}
+
+void MemoryHost::crash() {
+  std::vector<Node*> pending;
+  for (auto& [number, drive] : drives_) pending.push_back(drive.root.get());
+  while (!pending.empty()) {
+    Node* node = pending.back();
+    pending.pop_back();
+    if (node->file) node->file->bytes = node->file->synced;
+    for (auto& [key, child] : node->children) pending.push_back(child.get());
+  }
 }
 
 void MemoryHost::add_link(int drive, const std::string& path) {
@@ -295,6 +328,26 @@ bool MemoryHost::change_directory(int drive, const std::string& dos_path) {
   return true;
 }
 
+bool MemoryHost::change_directory_below(int drive, const std::string& dos_path) {
+  Drive* d = drive_of(drive);
+  Node* node = current_node(drive);
+  if (d == nullptr || node == nullptr) return false;
+  std::vector<std::string> current = d->current;
+  for (const std::string& part : split_path(dos_path)) {
+    const std::optional<std::string> key =
+        part == "." || part == ".." ? std::nullopt : key_of(part);
+    if (!key) return false;
+    const auto found = node->children.find(*key);
+    if (found == node->children.end() || !found->second->directory || found->second->link) {
+      return false;
+    }
+    node = found->second.get();
+    current.push_back(*key);
+  }
+  d->current = std::move(current);
+  return true;
+}
+
 bool MemoryHost::make_directory(int drive, const std::string& dos_name) {
   Node* directory = current_node(drive);
   const std::optional<std::string> key = key_of(dos_name);
@@ -319,12 +372,15 @@ std::unique_ptr<host::File> MemoryHost::create(int drive, const std::string& dos
   Node* directory = current_node(drive);
   const std::optional<std::string> key = key_of(dos_name);
   if (directory == nullptr || !key) return nullptr;
+  if (mode == host::CreateMode::kReplacement)
+    return create_replacement(*directory, *key, attribute);
   const auto found = directory->children.find(*key);
   if (found != directory->children.end()) {
     Node& node = *found->second;
     if (mode == host::CreateMode::kExclusive || !node.file ||
         (node.file->attribute & host::kAttrReadOnly) != 0 ||
-        (mode == host::CreateMode::kWorkFile && node.link)) {
+        ((mode == host::CreateMode::kWorkFile || mode == host::CreateMode::kRunFile) &&
+         node.link)) {
       return nullptr;
     }
     node.file->bytes.clear();
@@ -334,10 +390,36 @@ std::unique_ptr<host::File> MemoryHost::create(int drive, const std::string& dos
   auto node = std::make_unique<Node>();
   const uint8_t kept = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
   node->file = std::make_shared<FileData>(
-      FileData{"", static_cast<uint8_t>((attribute & kept) | host::kAttrArchive), now_});
+      FileData{"", static_cast<uint8_t>((attribute & kept) | host::kAttrArchive), now_, ""});
   auto file = std::make_unique<MemoryFile>(node->file, true, *this);
   directory->children.emplace(*key, std::move(node));
   return file;
+}
+
+std::unique_ptr<host::File> MemoryHost::create_replacement(Node& directory, const std::string& key,
+                                                           uint8_t attribute) {
+  // A read-only file is refused, as writing it in place would be.
+  const auto existing = directory.children.find(key);
+  if (existing != directory.children.end() &&
+      (existing->second->directory ||
+       (existing->second->file && !existing->second->link &&
+        (existing->second->file->attribute & host::kAttrReadOnly) != 0))) {
+    return nullptr;
+  }
+  const uint8_t kept = host::kAttrHidden | host::kAttrSystem;
+  auto data = std::make_shared<FileData>(
+      FileData{"", static_cast<uint8_t>((attribute & kept) | host::kAttrArchive), now_, ""});
+  Node* place = &directory;
+  auto put_in_place = [place, key](std::shared_ptr<FileData> placed) {
+    std::unique_ptr<Node>& slot = place->children[key];
+    if (slot && slot->directory) return false;
+    // Over an existing file, its data was flushed before the rename.
+    if (slot) placed->synced = placed->bytes;
+    slot = std::make_unique<Node>();
+    slot->file = std::move(placed);
+    return true;
+  };
+  return std::make_unique<MemoryFile>(data, true, *this, put_in_place);
 }
 
 bool MemoryHost::remove(int drive, const std::string& dos_name) {
@@ -416,6 +498,20 @@ bool MemoryHost::remove_link(int drive, const std::string& dos_name) {
   if (found == directory->children.end() || !found->second->link) return false;
   directory->children.erase(found);
   return true;
+}
+
+host::Host::LockResult MemoryHost::lock(int drive, const std::string& dos_name, host::LockMode,
+                                        bool create) {
+  // One process: every lock is granted.
+  struct Granted : host::FileLock {};
+  LockResult result;
+  if (entry(drive, dos_name) == nullptr) {
+    if (!create) return result;
+    result.created = this->create(drive, dos_name, host::CreateMode::kExclusive, 0) != nullptr;
+    if (!result.created) return result;
+  }
+  result.lock = std::make_unique<Granted>();
+  return result;
 }
 
 void MemoryHost::write_text(const char* data, size_t count) { output_.append(data, count); }

@@ -51,6 +51,16 @@ class MemoryHost : public host::Host {
   void signal_break() { break_ = true; }
   void break_at_end_of_input() { break_at_end_ = true; }
 
+  // Changes a file's bytes in place, as another process writing to it would:
+  // files open on it see the change.
+  void overwrite(int drive, const std::string& path, const std::string& contents);
+  // A crash of the machine: every file keeps only the bytes it had when it
+  // was last flushed to the disk (File::sync, or the close that put a
+  // replacement over an existing file; files set up by add_file count as
+  // flushed). Names stay as they are: creating, renaming and deleting reach
+  // the disk at once.
+  void crash();
+
   // --- Inspecting --------------------------------------------------------------
   bool exists(int drive, const std::string& path) const;
   std::optional<std::string> contents(int drive, const std::string& path) const;
@@ -71,11 +81,12 @@ class MemoryHost : public host::Host {
   bool drive_exists(int drive) override;
   std::optional<std::string> current_directory(int drive, size_t max_length) override;
   bool change_directory(int drive, const std::string& dos_path) override;
+  bool change_directory_below(int drive, const std::string& dos_path) override;
   bool make_directory(int drive, const std::string& dos_name) override;
   std::unique_ptr<host::File> open(int drive, const std::string& dos_name,
                                    host::OpenMode mode) override;
-  std::unique_ptr<host::File> create(int drive, const std::string& dos_name,
-                                     host::CreateMode mode, uint8_t attribute) override;
+  std::unique_ptr<host::File> create(int drive, const std::string& dos_name, host::CreateMode mode,
+                                     uint8_t attribute) override;
   bool remove(int drive, const std::string& dos_name) override;
   bool rename(int drive, const std::string& from, const std::string& to) override;
   std::optional<host::DirEntry> find(int drive, const std::string& dos_name,
@@ -84,6 +95,8 @@ class MemoryHost : public host::Host {
                                            uint8_t attribute_mask) override;
   bool is_link(int drive, const std::string& dos_name) override;
   bool remove_link(int drive, const std::string& dos_name) override;
+  LockResult lock(int drive, const std::string& dos_name, host::LockMode mode,
+                  bool create) override;
   void write_text(const char* data, size_t count) override;
   void write_raw(const uint8_t* data, size_t count) override;
   void flush() override {}
@@ -100,13 +113,15 @@ class MemoryHost : public host::Host {
     std::string bytes;
     uint8_t attribute = host::kAttrArchive;
     host::DosStamp stamp;
+    std::string synced;    // the bytes as last flushed to the disk
+    uint64_t version = 0;  // counts the changes (the change stamp's times)
   };
   struct Node {
     bool directory = false;
     bool link = false;
-    std::shared_ptr<FileData> file;              // for a file
+    std::shared_ptr<FileData> file;                         // for a file
     std::map<std::string, std::unique_ptr<Node>> children;  // by 11-character name
-    std::vector<std::string> passed_over;        // host names without a DOS form
+    std::vector<std::string> passed_over;                   // host names without a DOS form
   };
 
  private:
@@ -126,6 +141,9 @@ class MemoryHost : public host::Host {
   Node* entry(int drive, const std::string& dos_name);
   // The next input byte; nullopt at the end or while a break is pending.
   std::optional<char> next_input();
+  // A replacement: its data goes into the directory's entry `key` when it is closed.
+  std::unique_ptr<host::File> create_replacement(Node& directory, const std::string& key,
+                                                 uint8_t attribute);
 
   std::map<int, Drive> drives_;
   std::map<std::string, std::string> environment_;

@@ -1,0 +1,15 @@
+// The host's own hidden files (replacements being written, the run's work
+// areas) have names that begin alike; no directory listing shows them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zop::host {
+
+inline constexpr std::string_view kHiddenPrefix = ".zop-";
+bool is_hidden_name(std::string_view host_name);
+// A fresh hidden name with a random tail (".zop-<kind>k3Xq9...").
+std::string hidden_name(std::string_view kind);
+
+}  // namespace zop::host

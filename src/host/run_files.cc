@@ -1,0 +1,185 @@
+#include "host/run_files.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/posix_file.h"
+
+namespace zop::host {
+namespace {
+
+constexpr mode_t kAreaMode = 0700;
+constexpr mode_t kRunFileMode = 0600;
+constexpr int kAreaFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kFileFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+constexpr std::string_view kAreaKind = "run-";
+constexpr int kAreaAttempts = 16;
+
+std::string area_prefix() { return std::string(kHiddenPrefix) + std::string(kAreaKind); }
+
+std::optional<struct stat> status_of(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return std::nullopt;
+  return status;
+}
+
+// Removes the regular files in an area, then the area.
+void remove_area(int parent_fd, const std::string& name, int area_fd) {
+  const int listing = ::openat(area_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DIR* directory = listing < 0 ? nullptr : ::fdopendir(listing)) {
+    std::vector<std::string> names;
+    while (const struct dirent* entry = ::readdir(directory)) {
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+        names.emplace_back(entry->d_name);
+      }
+    }
+    ::closedir(directory);
+    for (const std::string& file : names) ::unlinkat(area_fd, file.c_str(), 0);
+  } else if (listing >= 0) {
+    ::close(listing);
+  }
+  ::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR);
+}
+
+int temporary_directory() {
+  const char* variable = std::getenv("TMPDIR");
+  const std::string path = variable != nullptr && variable[0] == '/' ? variable : "/tmp";
+  return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+void reclaim_stale_areas(int parent_fd) {
+  const int listing = ::openat(parent_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* directory = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (directory == nullptr) {
+    if (listing >= 0) ::close(listing);
+    return;
+  }
+  const std::string prefix = area_prefix();
+  std::vector<std::string> candidates;
+  while (const struct dirent* entry = ::readdir(directory)) {
+    if (std::string_view(entry->d_name).starts_with(prefix)) candidates.emplace_back(entry->d_name);
+  }
+  ::closedir(directory);
+  for (const std::string& name : candidates) {
+    const int fd = ::openat(parent_fd, name.c_str(), kAreaFlags);
+    if (fd < 0) continue;
+    const std::optional<struct stat> status = status_of(fd);
+    // Only the user's own areas; a live run holds the lock of its area.
+    if (status && status->st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      remove_area(parent_fd, name, fd);
+    }
+    ::close(fd);
+  }
+}
+
+RunFiles::~RunFiles() {
+  for (Area& area : areas_) {
+    remove_area(area.parent_fd, area.name, area.fd);
+    ::close(area.fd);
+    ::close(area.parent_fd);
+  }
+}
+
+RunFiles::Area* RunFiles::find(int directory_fd) {
+  const std::optional<struct stat> status = status_of(directory_fd);
+  if (!status) return nullptr;
+  for (Area& area : areas_) {
+    if (area.device == status->st_dev && area.inode == status->st_ino) return &area;
+  }
+  return nullptr;
+}
+
+bool RunFiles::make_area(int parent_fd, Area& area) {
+  reclaim_stale_areas(parent_fd);
+  for (int attempt = 0; attempt < kAreaAttempts; ++attempt) {
+    const std::string name = hidden_name(kAreaKind);
+    if (::mkdirat(parent_fd, name.c_str(), kAreaMode) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    const int fd = ::openat(parent_fd, name.c_str(), kAreaFlags);
+    if (fd < 0) continue;
+    // Locked, and still there under its name: a run reclaiming stale areas
+    // can no longer take it (one that took it first removed it).
+    struct stat named;
+    const std::optional<struct stat> locked = status_of(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && locked &&
+        ::fstatat(parent_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == locked->st_ino && named.st_dev == locked->st_dev) {
+      area.parent_fd = parent_fd;
+      area.name = name;
+      area.fd = fd;
+      return true;
+    }
+    ::close(fd);
+  }
+  return false;
+}
+
+RunFiles::Area* RunFiles::area_for(int directory_fd) {
+  if (Area* area = find(directory_fd)) return area;
+  const std::optional<struct stat> status = status_of(directory_fd);
+  if (!status) return nullptr;
+  Area area;
+  area.device = status->st_dev;
+  area.inode = status->st_ino;
+  const int here = ::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0 || !make_area(here, area)) {
+    if (here >= 0) ::close(here);
+    // A directory the user may not write: the system's temporary directory.
+    const int temporary = temporary_directory();
+    if (temporary < 0 || !make_area(temporary, area)) {
+      if (temporary >= 0) ::close(temporary);
+      return nullptr;
+    }
+  }
+  areas_.push_back(std::move(area));
+  return &areas_.back();
+}
+
+int RunFiles::create(int directory_fd, const std::string& name) {
+  Area* area = area_for(directory_fd);
+  if (area == nullptr) return -1;
+  const int fd =
+      ::openat(area->fd, name.c_str(), O_RDWR | O_CREAT | O_TRUNC | kFileFlags, kRunFileMode);
+  if (fd >= 0) area->files.insert(name);
+  return fd;
+}
+
+bool RunFiles::holds(int directory_fd, const std::string& name) {
+  const Area* area = find(directory_fd);
+  return area != nullptr && area->files.count(name) != 0;
+}
+
+int RunFiles::open(int directory_fd, const std::string& name, int flags) {
+  const Area* area = find(directory_fd);
+  if (area == nullptr || area->files.count(name) == 0) return -1;
+  return ::openat(area->fd, name.c_str(), flags | kFileFlags);
+}
+
+std::optional<struct stat> RunFiles::status(int directory_fd, const std::string& name) {
+  const Area* area = find(directory_fd);
+  struct stat result;
+  if (area == nullptr || area->files.count(name) == 0 ||
+      ::fstatat(area->fd, name.c_str(), &result, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+bool RunFiles::remove(int directory_fd, const std::string& name) {
+  Area* area = find(directory_fd);
+  if (area == nullptr || area->files.erase(name) == 0) return false;
+  return ::unlinkat(area->fd, name.c_str(), 0) == 0;
+}
+
+}  // namespace zop::host

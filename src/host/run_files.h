@@ -1,0 +1,61 @@
+// The work files of one run, kept apart from every other run's: each
+// directory that a run keeps work files in gets a hidden area of the run's
+// own (a directory with owner-only access, locked for as long as the run
+// lives), inside it where the directory may be written, else in the
+// system's temporary directory ($TMPDIR, or /tmp). The files are reached by
+// their names and the directory they were made for, so the run sees them
+// where it put them. An area left by a run that was killed is locked by
+// nobody: the next run that makes an area beside it removes it.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <list>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace zop::host {
+
+class RunFiles {
+ public:
+  RunFiles() = default;
+  // Removes the run's files and areas.
+  ~RunFiles();
+  RunFiles(const RunFiles&) = delete;
+  RunFiles& operator=(const RunFiles&) = delete;
+
+  // Creates, or empties, the run file `name` for the directory; the open
+  // descriptor (read and write), or -1.
+  int create(int directory_fd, const std::string& name);
+  // Whether the directory has a run file of that name.
+  bool holds(int directory_fd, const std::string& name);
+  // Opens the run file (`flags` as for open); -1 when it fails.
+  int open(int directory_fd, const std::string& name, int flags);
+  std::optional<struct stat> status(int directory_fd, const std::string& name);
+  bool remove(int directory_fd, const std::string& name);
+
+ private:
+  struct Area {
+    dev_t device = 0;
+    ino_t inode = 0;     // of the directory the files were made for
+    int parent_fd = -1;  // where the area lies
+    std::string name;    // the area's hidden name there
+    int fd = -1;         // the area, locked
+    std::set<std::string> files;
+  };
+
+  Area* find(int directory_fd);
+  Area* area_for(int directory_fd);
+  // A new locked area in `parent_fd` (which it then owns); false when none
+  // can be made there.
+  static bool make_area(int parent_fd, Area& area);
+
+  std::list<Area> areas_;
+};
+
+// Removes every hidden area in the directory that no live run holds.
+void reclaim_stale_areas(int parent_fd);
+
+}  // namespace zop::host
