@@ -12,6 +12,9 @@ namespace zop::startup {
 // The version number the banner shows.
 inline constexpr std::string_view kProgramVersion = "3.00";
 
+// What "--version" prints: the banner's name and version and a line end.
+std::string_view version_text();
+
 // Printed first on every start: the program line, then the usage line, which
 // is left without a line end so that the next output continues on it.
 std::string_view banner_text();

@@ -75,9 +75,20 @@ void apply_environment(Run& run) {
   services::normal_exit();
 }
 
+// The spellings a Linux user tries first. They act only as the first
+// argument, before anything else is read: "--help" prints what "?" prints,
+// "--version" the name and version alone.
+constexpr std::string_view kHelpFlag = "--help";
+constexpr std::string_view kVersionFlag = "--version";
+
 int run_program(Run& run, const std::vector<std::string>& arguments,
                 std::span<const CommandEntry> commands) {
   try {
+    if (!arguments.empty() && arguments[0] == kVersionFlag) {
+      run.console.text(version_text());
+      run.host.flush();
+      return kExitSuccess;
+    }
     run.console.text(banner_text());
     run.text = CommandText(command_text_of(arguments));
     std::optional<Word> word = next_word(run.text);
@@ -87,7 +98,7 @@ int run_program(Run& run, const std::vector<std::string>& arguments,
       return kExitSuccess;
     }
     char letter = command_letter(run.text.slice(word->start, word->end));
-    if (letter == '?') {
+    if (letter == '?' || arguments[0] == kHelpFlag) {
       run.console.text(long_help_text());
       run.host.flush();
       return kExitSuccess;

@@ -21,6 +21,25 @@ TEST(Cli, HelpGoesToTheRedirectedOutputWithoutWaiting) {
   EXPECT_TRUE(result.files.empty());
 }
 
+TEST(Cli, TheLinuxHelpAndVersionFlagsEndTheRunAtOnce) {
+  CliSandbox sandbox;
+  CliRun run;
+  run.zop_sw = "-gSecret";  // not read: no notice follows
+  run.arguments = {"--help"};
+  CliResult help = sandbox.run(run);
+  EXPECT_EQ(help.output, kBanner + std::string(startup::long_help_text()));
+  EXPECT_EQ(help.exit_status, 0);
+  run.arguments = {"--version", "a", "arc"};
+  CliResult version = sandbox.run(run);
+  EXPECT_EQ(version.output, "ZOP 3.00\n");
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_TRUE(version.files.empty());
+  // Elsewhere on the line they are what they always were.
+  CliResult later = sandbox.run({"l", "--help"});
+  EXPECT_EQ(later.exit_status, 2);
+  EXPECT_TRUE(later.output.ends_with("Retry, Ignore or Abort? \r\n\r\n")) << later.output;
+}
+
 TEST(Cli, UsagePagesTakeOneKeyEachAndTellAnUnknownCommandByItsStatus) {
   CliSandbox sandbox;
   const auto& pages = startup::usage_pages();

@@ -10,8 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "startup/help_fixture.h"
+
 namespace zop::startup {
 namespace {
+
+using fixtures::flowed;
 
 constexpr std::string_view kUsageLine =
     "Usage:ZOP <command> [-<option>] <ArchiveName>[.ZOP] [files...] [-uList] [-x...] ";
@@ -27,21 +31,6 @@ std::vector<std::string> split_lines(std::string_view text) {
   }
   lines.emplace_back(text.substr(start));
   return lines;
-}
-
-// Whitespace runs, line ends included, become one blank, so that a phrase is
-// found wherever the text wraps it.
-std::string flowed(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    bool blank = c == ' ' || c == '\r' || c == '\n';
-    if (!blank) {
-      out += c;
-    } else if (!out.empty() && out.back() != ' ') {
-      out += ' ';
-    }
-  }
-  return out;
 }
 
 // An option is documented where it starts a line or a column of its own.

@@ -72,8 +72,8 @@ void interrupt_when_shown(pid_t child, const fs::path& output_path, const std::s
 
 }  // namespace
 
-CliSandbox::CliSandbox() {
-  std::string pattern = (fs::temp_directory_path() / "zop-cli-XXXXXX").string();
+CliSandbox::CliSandbox(const std::string& prefix) {
+  std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   base_ = pattern;
   root_ = base_ + "/tree";

@@ -34,8 +34,10 @@ struct CliRun {
 
 class CliSandbox {
  public:
-  // A fresh, empty tree under the system's temporary directory.
-  CliSandbox();
+  // A fresh, empty tree under the system's temporary directory, in a
+  // directory whose name starts with `prefix` and ends in six random
+  // characters ("zh" makes a name with a DOS form).
+  explicit CliSandbox(const std::string& prefix = "zop-cli-");
   ~CliSandbox();
   CliSandbox(const CliSandbox&) = delete;
   CliSandbox& operator=(const CliSandbox&) = delete;
