@@ -260,7 +260,7 @@ const std::vector<Example>& examples() {
          ArchiveContents contents = read_archive(file_or_empty(r, "arc.zop"));
          ASSERT_EQ(contents.entries.size(), 13u);
          for (const ArchivedEntry& entry : contents.entries) {
-           EXPECT_TRUE(entry.header.flags & catalogue::kFlagGarbled) << shown(entry.name());
+           EXPECT_TRUE(entry.header.flags & format::kFlagGarbled) << shown(entry.name());
          }
          CliResult tested = s.run({"t", "-r", "-gMyWord", "arc"});
          EXPECT_EQ(tested.exit_status, 0);
@@ -656,11 +656,11 @@ const std::vector<Example>& examples() {
        [](CliSandbox& s, const CliResult& r) {
          EXPECT_EQ(r.exit_status, 0);
          ArchiveContents contents = read_archive(file_or_empty(r, "arc.zop"));
-         EXPECT_EQ(find_entry(contents, "A.C")->header.flags & catalogue::kFlagReadOnly, 0);
+         EXPECT_EQ(find_entry(contents, "A.C")->header.flags & format::kFlagReadOnly, 0);
          CliResult plain = zop(s, {"a", "plain", "a.c"});
          EXPECT_EQ(read_archive(file_or_empty(plain, "plain.zop")).entries.at(0).header.flags &
-                       catalogue::kFlagReadOnly,
-                   catalogue::kFlagReadOnly);
+                       format::kFlagReadOnly,
+                   format::kFlagReadOnly);
        }},
       {"zop a -hustd.dic arc",
        [](CliSandbox& s, CliRun&) {
@@ -856,8 +856,7 @@ TEST(HelpClaims, GarblingWithoutAPasswordOnlySwitchesTheFlag) {
   const ArchiveContents after = read_archive(file_or_empty(once, "arc.zop"));
   ASSERT_EQ(after.entries.size(), before.entries.size());
   for (size_t i = 0; i < after.entries.size(); ++i) {
-    EXPECT_EQ(after.entries[i].header.flags,
-              before.entries[i].header.flags | catalogue::kFlagGarbled);
+    EXPECT_EQ(after.entries[i].header.flags, before.entries[i].header.flags | format::kFlagGarbled);
     EXPECT_EQ(after.entries[i].data, before.entries[i].data);
   }
   CliResult twice = zop(sandbox, {"g", "-r", "arc"});
