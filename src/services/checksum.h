@@ -24,6 +24,14 @@ class EntryChecksum {
   }
 
  private:
+  void step(uint8_t b) {
+    state_[position_] = static_cast<uint8_t>(state_[position_] + b);
+    position_ = (position_ + 1) & 3;
+    state_[position_] ^= static_cast<uint8_t>(b + 1);
+  }
+  // Whole groups of four bytes from position 0 on; returns the bytes taken.
+  size_t update_groups(const uint8_t* data, size_t count);
+
   std::array<uint8_t, 4> state_ = kChecksumInitialState;
   unsigned position_ = 0;
 };

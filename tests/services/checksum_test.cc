@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,39 @@ TEST(EntryChecksum, PiecesOfAnySizeGiveTheSameState) {
     for (size_t at = 0; at < data.size(); at += piece)
       split.update(data.data() + at, std::min(piece, data.size() - at));
     EXPECT_EQ(split.value(), whole.value()) << "piece " << piece;
+  }
+}
+
+// The algorithm one byte at a time, beside the word-wise update.
+uint32_t byte_by_byte(const std::vector<uint8_t>& data) {
+  std::array<uint8_t, 4> s = kChecksumInitialState;
+  unsigned p = 0;
+  for (uint8_t b : data) {
+    s[p] = static_cast<uint8_t>(s[p] + b);
+    p = (p + 1) & 3;
+    s[p] ^= static_cast<uint8_t>(b + 1);
+  }
+  return s[0] | s[1] << 8 | s[2] << 16 | static_cast<uint32_t>(s[3]) << 24;
+}
+
+TEST(EntryChecksum, AgreesWithTheByteByByteRuleForEveryLengthAndPieces) {
+  std::mt19937 rng(17);
+  std::vector<uint8_t> data(3000);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(rng() % 5 == 0 ? 255 : rng());
+  for (size_t length = 0; length < 40; ++length) {
+    std::vector<uint8_t> part(data.begin(), data.begin() + static_cast<long>(length));
+    EXPECT_EQ(checksum_of(std::string(part.begin(), part.end())), byte_by_byte(part))
+        << "length " << length;
+  }
+  for (int round = 0; round < 20; ++round) {
+    EntryChecksum split;
+    split.start();
+    for (size_t at = 0; at < data.size();) {
+      size_t piece = std::min<size_t>(rng() % 23, data.size() - at);
+      split.update(data.data() + at, piece);
+      at += piece;
+    }
+    EXPECT_EQ(split.value(), byte_by_byte(data)) << "round " << round;
   }
 }
 
