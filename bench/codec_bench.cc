@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "codec/decoder.h"
-#include "encoder/optimised_compress.h"
+#include "codec/memory_io.h"
+#include "encoder/compress.h"
 #include "encoder/engine_settings.h"
-#include "encoder/memory_io.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ class FileSink final : public zop::codec::ByteSink {
 
 void write_file(const char* path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 EngineSettings settings_for(const std::string& method) {
@@ -70,11 +71,14 @@ int main(int argc, char** argv) {
   const EngineSettings settings = settings_for(argv[2]);
   std::vector<uint8_t> input = read_file(argv[3]);
   if (verb == "compress") {
-    zop::encoder::OptimisedEntry entry = zop::encoder::compress_entry_optimised(input, settings);
+    const zop::encoder::CompressedEntry entry = zop::encoder::compress_entry(input, settings);
+    // What an archive holds: the data itself when no stream is shorter.
+    const std::vector<uint8_t>& kept =
+        entry.kept == zop::encoder::Kept::kStored ? input : entry.stream;
     std::vector<uint8_t> out(4);
     uint32_t n = static_cast<uint32_t>(input.size());
     for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(n >> (8 * i));
-    out.insert(out.end(), entry.stream.begin(), entry.stream.end());
+    out.insert(out.end(), kept.begin(), kept.end());
     write_file(argv[4], out);
     return 0;
   }
@@ -82,11 +86,12 @@ int main(int argc, char** argv) {
     if (input.size() < 4) return 1;
     uint32_t n = 0;
     for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(input[i]) << (8 * i);
-    zop::encoder::MemorySource stored(std::span<const uint8_t>(input).subspan(4));
+    zop::codec::MemorySource stored(std::span<const uint8_t>(input).subspan(4));
     FileSink out(argv[4]);
     zop::codec::Decoder decoder;
     zop::codec::EntryLengths lengths{static_cast<uint32_t>(input.size() - 4), n};
-    if (decoder.decode_entry(stored, lengths, settings.format, out) != zop::codec::DecodeResult::kOk)
+    if (decoder.decode_entry(stored, lengths, settings.format, out) !=
+        zop::codec::DecodeResult::kOk)
       return 1;
     return 0;
   }

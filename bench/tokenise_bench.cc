@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/memory_io.h"
 #include "encoder/engine_settings.h"
-#include "encoder/memory_io.h"
 #include "encoder/progress.h"
 #include "encoder/tokeniser.h"
 
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     }
   }
   const std::vector<uint8_t> input = read_file(argv[argc - 2]);
-  zop::encoder::MemorySource source(input);
-  zop::encoder::VectorSink tokens;
+  zop::codec::MemorySource source(input);
+  zop::codec::VectorSink tokens;
   zop::encoder::NoProgressOutput progress;
   zop::encoder::tokenise(source, settings, dictionary, tokens, progress);
   std::ofstream out(argv[argc - 1], std::ios::binary);

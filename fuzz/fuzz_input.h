@@ -8,11 +8,11 @@
 
 #include "codec/byte_io.h"
 #include "codec/format_settings.h"
-#include "encoder/memory_io.h"
+#include "codec/memory_io.h"
 
 namespace zop::fuzz {
 
-using encoder::MemorySource;
+using codec::MemorySource;
 
 class CountingSink final : public codec::ByteSink {
  public:

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "codec/decoder.h"
+#include "codec/memory_io.h"
+#include "encoder/compress.h"
 #include "encoder/engine_settings.h"
-#include "encoder/memory_io.h"
-#include "encoder/optimised_compress.h"
 #include "round_trip_input.h"
 #include "services/checksum.h"
 
@@ -57,18 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decoder.set_dictionary(round_trip.dictionary.data(), round_trip.dictionary.size());
   Bytes history = round_trip.dictionary;
   for (const Bytes& piece : round_trip.pieces) {
-    encoder::OptimisedEntry entry = encoder::compress_entry_optimised(piece, settings, history);
-    // A stream as long as the data is stored instead, and a stored entry
-    // leaves the window alone: the rest of a solid chain would not match.
-    if (entry.stream.size() == piece.size() && !piece.empty()) return 0;
-    encoder::MemorySource stored(entry.stream);
+    encoder::CompressedEntry entry = encoder::compress_entry(piece, settings, history);
+    // What the archive holds: the data itself when no stream is shorter (a
+    // stored entry leaves the history as it was, on both sides).
+    const Bytes& kept = entry.kept == encoder::Kept::kStored ? piece : entry.stream;
+    codec::MemorySource stored(kept);
     ChecksummingSink out;
-    codec::EntryLengths lengths{static_cast<uint32_t>(entry.stream.size()),
+    codec::EntryLengths lengths{static_cast<uint32_t>(kept.size()),
                                 static_cast<uint32_t>(piece.size())};
     check(decoder.decode_entry(stored, lengths, settings.format, out) == codec::DecodeResult::kOk);
     check(out.bytes == piece);
     check(out.checksum.value() == checksum_of(piece));
-    if (round_trip.solid) history = std::move(entry.window_export);
+    if (round_trip.solid) history = std::move(entry.history);
   }
   return 0;
 }

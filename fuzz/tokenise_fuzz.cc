@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "codec/memory_io.h"
 #include "codec/token_file.h"
-#include "encoder/memory_io.h"
 #include "encoder/tokeniser.h"
 
 namespace {
@@ -30,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Repeat the input to reach the buffer slides and the 64 KiB window wrap.
   std::vector<uint8_t> source_bytes;
   const int copies = 1 + data[7] % 4;
-  for (int k = 0; k < copies; ++k) source_bytes.insert(source_bytes.end(), input, input + input_size);
+  for (int k = 0; k < copies; ++k)
+    source_bytes.insert(source_bytes.end(), input, input + input_size);
 
-  zop::encoder::MemorySource source(source_bytes);
-  zop::encoder::VectorSink sink;
+  zop::codec::MemorySource source(source_bytes);
+  zop::codec::VectorSink sink;
   zop::encoder::NoProgressOutput progress;
   const uint64_t taken = zop::encoder::tokenise(
       source, settings, std::span<const uint8_t>(input, dictionary_size), sink, progress);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "catalogue/catalogue.h"
 #include "commands/encoder_io.h"
-#include "encoder/block_encoder.h"
+#include "encoder/pass_driver.h"
+#include "encoder/pass_store.h"
 #include "encoder/tokeniser.h"
 #include "format/archive_format.h"
 #include "startup/run.h"
@@ -20,7 +22,6 @@ using startup::WorkFileKind;
 constexpr size_t kCopyPieceSize = 65536;
 constexpr uint8_t kStoredAttributes = 0x2F;  // read-only, hidden, system, label, archive
 constexpr uint64_t kLargestLength = 0xFFFFFFFF - format::kHeaderSize;
-constexpr std::array<WorkFileKind, 2> kTrialFiles = {WorkFileKind::kTrial1, WorkFileKind::kTrial0};
 
 }  // namespace
 
@@ -32,14 +33,8 @@ struct EntryAdder::Lengths {
   uint64_t original = 0;  // original_length
 };
 
-struct EntryAdder::Trial {
-  WorkFileKind file = WorkFileKind::kTrial1;
-  uint64_t length = 0;
-  std::vector<uint8_t> window;  // solid mode: the history it leaves
-};
-
 EntryAdder::EntryAdder(startup::Run& run, catalogue::Catalogue& catalogue)
-    : run_(run), catalogue_(catalogue) {
+    : run_(run), catalogue_(catalogue), passes_(std::make_unique<Passes>(run)) {
   load_preset_dictionary();
 }
 
@@ -103,61 +98,59 @@ void EntryAdder::close_archive() {
 
 // --- The passes ------------------------------------------------------------------
 
-bool EntryAdder::tokenise(services::FileRecord& source, const Lengths& lengths,
-                          const std::vector<uint8_t>& dictionary) {
-  services::FileServices& files = run_.files;
-  services::FileRecord& tokens = run_.create_work_file(WorkFileKind::kTokens);
-  WindowedSource window(files, source, lengths.skip, lengths.take);
-  RecordSink token_sink(files, tokens);
-  ChecksumTap tap(run_.checksum);
-  ConsoleProgress progress(run_.console);
-  uint64_t taken =
-      encoder::tokenise(window, run_.settings.engine, dictionary, token_sink, progress, &tap);
-  files.close(tokens);
-  return taken == lengths.take;
-}
+namespace {
 
-EntryAdder::Trial EntryAdder::encode_trial(services::FileRecord& source, const Lengths& lengths,
-                                           const std::vector<uint8_t>& dictionary, int trial) {
-  services::FileServices& files = run_.files;
-  Trial result;
-  result.file = kTrialFiles[static_cast<size_t>(trial)];
-  services::FileRecord& stream = run_.create_work_file(result.file);
-  services::FileRecord& tokens = run_.work_file(WorkFileKind::kTokens).file;
-  files.open(tokens);
-  RecordSource token_source(files, tokens);
-  WindowedSource window(files, source, lengths.skip, lengths.take);
-  RecordSink sink(files, stream);
-  ConsoleProgress progress(run_.console);
-  encoder::BlockEncoder encoder(run_.settings.engine, progress);
-  result.length = encoder.encode({token_source, window, lengths.take, dictionary}, sink);
-  if (run_.settings.solid) result.window = encoder.window_export();
-  files.close(tokens);
-  files.close(stream);
-  run_.console.number(static_cast<uint32_t>(result.length));
-  run_.console.character(';');
-  return result;
-}
+// The passes' files are the work files ZOPSTMP2.TMP (tokens), ZOPSTMP1.TMP
+// (first trial) and ZOPSTMP0.TMP (second trial).
+class WorkFilePassStore final : public encoder::PassStore {
+ public:
+  explicit WorkFilePassStore(startup::Run& run) : run_(run) {}
+  codec::ByteSink& create(encoder::PassFile file) override {
+    services::FileRecord& record = run_.create_work_file(kind_of(file));
+    return slot_of(file).sink.emplace(run_.files, record);
+  }
+  codec::ByteSource& open(encoder::PassFile file) override {
+    services::FileRecord& record = run_.work_file(kind_of(file)).file;
+    run_.files.open(record);
+    return slot_of(file).source.emplace(run_.files, record);
+  }
+  void close(encoder::PassFile file) override {
+    run_.files.close(run_.work_file(kind_of(file)).file);
+    slot_of(file).source.reset();
+    slot_of(file).sink.reset();
+  }
 
-bool EntryAdder::analyse(const Trial& trial, const Lengths& lengths,
-                         const std::vector<uint8_t>& dictionary, int8_t charge) {
-  services::FileServices& files = run_.files;
-  services::FileRecord& stream = run_.work_file(trial.file).file;
-  files.open(stream);
-  services::FileRecord& tokens = run_.create_work_file(WorkFileKind::kTokens);
-  RecordSource stream_source(files, stream);
-  RecordSink token_sink(files, tokens);
-  codec::AnalysisSettings analysis = run_.settings.engine.analysis;
-  analysis.extra_bit_charge = charge;
-  decoder_.set_dictionary(dictionary.data(), dictionary.size());
-  codec::EntryLengths entry{static_cast<uint32_t>(trial.length),
-                            static_cast<uint32_t>(lengths.take)};
-  codec::DecodeResult result = decoder_.analyse_entry(
-      stream_source, entry, run_.settings.engine.format, analysis, token_sink);
-  files.close(stream);
-  files.close(tokens);
-  return result == codec::DecodeResult::kOk;
-}
+ private:
+  struct Slot {
+    std::optional<RecordSink> sink;
+    std::optional<RecordSource> source;
+  };
+  static WorkFileKind kind_of(encoder::PassFile file) {
+    switch (file) {
+      case encoder::PassFile::kTokens:
+        return WorkFileKind::kTokens;
+      case encoder::PassFile::kFirstTrial:
+        return WorkFileKind::kTrial1;
+      case encoder::PassFile::kSecondTrial:
+        return WorkFileKind::kTrial0;
+    }
+    return WorkFileKind::kTokens;
+  }
+  Slot& slot_of(encoder::PassFile file) { return slots_[static_cast<size_t>(file)]; }
+
+  startup::Run& run_;
+  std::array<Slot, encoder::kPassFileCount> slots_;
+};
+
+}  // namespace
+
+struct EntryAdder::Passes {
+  explicit Passes(startup::Run& run)
+      : store(run), progress(run.console), driver(run.settings.engine, store, progress) {}
+  WorkFilePassStore store;
+  ConsoleProgress progress;
+  encoder::PassDriver driver;
+};
 
 void EntryAdder::copy_stored(services::FileRecord& source, const Lengths& lengths,
                              uint64_t& data_size) {
@@ -173,15 +166,13 @@ void EntryAdder::copy_stored(services::FileRecord& source, const Lengths& length
   }
 }
 
-void EntryAdder::copy_trial(const Trial& trial) {
+void EntryAdder::copy_trial() {
   services::FileServices& files = run_.files;
-  services::FileRecord& stream = run_.work_file(trial.file).file;
-  files.open(stream);
-  RecordSource source(files, stream);
+  codec::ByteSource& source = passes_->store.open(passes_->driver.trial_file());
   RecordSink sink(files, files.archive_destination, &run_.garbler);
   std::vector<uint8_t> piece(kCopyPieceSize);
   while (size_t got = source.read(piece.data(), piece.size())) sink.write(piece.data(), got);
-  files.close(stream);
+  passes_->store.close(passes_->driver.trial_file());
 }
 
 // --- One file ----------------------------------------------------------------------
@@ -232,25 +223,18 @@ bool EntryAdder::add(const FileToAdd& file) {
   header.original_length = static_cast<uint32_t>(lengths.original);
 
   // Trial encoding into the work files, ungarbled.
-  bool encoded = lengths.take > 0 && !engine.store_only;
+  encoder::PassDriver& driver = passes_->driver;
+  bool encoded = encoder::PassDriver::encodes(engine, lengths.take);
   std::vector<uint8_t> dictionary;
-  std::optional<Trial> best;
-  int8_t charge = static_cast<int8_t>(engine.analysis.extra_bit_charge - (engine.preset_1 ? 1 : 0));
+  std::optional<WindowedSource> window;
+  std::optional<encoder::PassInput> input;
   if (encoded) {
     dictionary = current_dictionary();
+    window.emplace(files, source, lengths.skip, lengths.take);
+    input.emplace(encoder::PassInput{*window, lengths.take, dictionary, settings.solid});
+    ChecksumTap tap(run.checksum);
     run.garbler.suspend(true);
-    encoded = tokenise(source, lengths, dictionary);
-    if (encoded && !engine.compress_only) {
-      Trial first = encode_trial(source, lengths, dictionary, 0);
-      encoded = analyse(first, lengths, dictionary, charge);
-      if (encoded) {
-        Trial second = encode_trial(source, lengths, dictionary, 1);
-        bool second_shorter = second.length < first.length;
-        if (!second_shorter) --charge;
-        best = std::move(second_shorter ? second : first);
-        encoded = analyse(*best, lengths, dictionary, charge);
-      }
-    }
+    encoded = driver.run_trials(*input, &tap);
     run.garbler.suspend(false);
   }
 
@@ -281,40 +265,31 @@ bool EntryAdder::add(const FileToAdd& file) {
 
   // The final pass straight into the archive, garbled when a password is in force.
   uint64_t data_size = 0;
-  std::vector<uint8_t> final_window;
   if (encoded) {
-    services::FileRecord& tokens = run.work_file(WorkFileKind::kTokens).file;
-    files.open(tokens);
-    RecordSource token_source(files, tokens);
-    WindowedSource window(files, source, lengths.skip, lengths.take);
     RecordSink sink(files, archive, &run.garbler);
-    ConsoleProgress progress(console);
-    encoder::BlockEncoder encoder(engine, progress);
-    data_size = encoder.encode({token_source, window, lengths.take, dictionary}, sink);
-    if (settings.solid) final_window = encoder.window_export();
-    files.close(tokens);
+    data_size = driver.run_final(*input, sink);
   }
   const uint64_t written = files.archive_write_count;
 
   // The shortest of stored data, the final stream and the best trial stream.
-  if (!encoded || written >= lengths.original + format::kHeaderSize) {
+  const encoder::Kept kept =
+      encoded ? driver.choose(written - format::kHeaderSize) : encoder::Kept::kStored;
+  if (kept == encoder::Kept::kStored) {
     files.set_archive_write_position(placeholders);
     files.write(archive, bytes.data() + format::kEntrySizeOffset,
                 format::kHeaderSize - format::kEntrySizeOffset);
     run.start_entry();
     copy_stored(source, lengths, data_size);
     if (data_size != lengths.take) header.original_length = static_cast<uint32_t>(data_size);
-  } else if (best && best->length + format::kHeaderSize < written) {
+  } else if (kept == encoder::Kept::kTrial) {
     files.set_archive_write_position(placeholders);
     files.write(archive, bytes.data() + format::kEntrySizeOffset,
                 format::kHeaderSize - format::kEntrySizeOffset);
     run.start_entry(false);  // the trial bytes are garbled from the first key position
-    copy_trial(*best);
-    data_size = best->length;
-    if (settings.solid) keep_history(best->window);
-  } else if (settings.solid) {
-    keep_history(final_window);
+    copy_trial();
+    data_size = driver.trial_length();
   }
+  if (kept != encoder::Kept::kStored && settings.solid) keep_history(driver.history());
   files.close(source);
 
   // The fix-up: the whole header again with entry_size and checksum, then

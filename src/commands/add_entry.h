@@ -9,11 +9,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "codec/decoder.h"
 #include "host/host.h"
 #include "host/name_record.h"
 
@@ -59,27 +58,20 @@ class EntryAdder {
 
  private:
   struct Lengths;
-  struct Trial;
+  struct Passes;  // the pass driver over the work files
 
   void open_archive_end();
   void close_archive();
   void load_preset_dictionary();
   std::vector<uint8_t> current_dictionary() const;
-  // The tokenising pass into ZOPSTMP2.TMP; false when the file gave fewer
-  // bytes than its window holds (it is then stored as far as it goes).
-  bool tokenise(services::FileRecord& source, const Lengths& lengths,
-                const std::vector<uint8_t>& dictionary);
-  Trial encode_trial(services::FileRecord& source, const Lengths& lengths,
-                     const std::vector<uint8_t>& dictionary, int trial);
-  bool analyse(const Trial& trial, const Lengths& lengths, const std::vector<uint8_t>& dictionary,
-               int8_t charge);
   void copy_stored(services::FileRecord& source, const Lengths& lengths, uint64_t& data_size);
-  void copy_trial(const Trial& trial);
+  // The kept trial stream into the archive, garbled when a password is in force.
+  void copy_trial();
   void keep_history(const std::vector<uint8_t>& window);
 
   startup::Run& run_;
   catalogue::Catalogue& catalogue_;
-  codec::Decoder decoder_;
+  std::unique_ptr<Passes> passes_;
   std::vector<uint8_t> preset_;   // -hu: the dictionary file's first bytes
   bool history_written_ = false;  // -ho: ZOPSTMP3.TMP holds the last kept window
   bool first_file_ = true;

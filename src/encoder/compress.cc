@@ -1,29 +1,33 @@
 #include "encoder/compress.h"
 
-#include "encoder/block_encoder.h"
-#include "encoder/memory_io.h"
-#include "encoder/tokeniser.h"
+#include "codec/memory_io.h"
+#include "encoder/pass_store.h"
 
 namespace zop::encoder {
 
 CompressedEntry compress_entry(std::span<const uint8_t> data, const EngineSettings& settings,
                                std::span<const uint8_t> dictionary, ProgressOutput* progress) {
   NoProgressOutput silent;
-  ProgressOutput& out = progress != nullptr ? *progress : silent;
+  MemoryPassStore store;
+  PassDriver driver(settings, store, progress != nullptr ? *progress : silent);
+  codec::MemorySource source(data);
+  const PassInput input{source, data.size(), dictionary, true};
   CompressedEntry entry;
-  {
-    MemorySource source(data);
-    VectorSink token_sink;
-    tokenise(source, settings, dictionary, token_sink, out);
-    entry.token_file = std::move(token_sink.bytes);
+  if (driver.run_trials(input)) {
+    codec::VectorSink stream;
+    driver.run_final(input, stream);
+    entry.kept = driver.choose(stream.bytes.size());
+    if (entry.kept == Kept::kTrial) {
+      entry.stream = store.bytes(driver.trial_file());
+    } else {
+      entry.stream = std::move(stream.bytes);
+    }
   }
-  MemorySource tokens(entry.token_file);
-  MemorySource source(data);
-  VectorSink stream;
-  BlockEncoder encoder(settings, out);
-  encoder.encode({tokens, source, data.size(), dictionary}, stream);
-  entry.stream = std::move(stream.bytes);
-  entry.window_export = encoder.window_export();
+  if (entry.kept == Kept::kStored) {
+    entry.history.assign(dictionary.begin(), dictionary.end());
+  } else {
+    entry.history = driver.history();
+  }
   return entry;
 }
 
@@ -34,7 +38,7 @@ std::vector<CompressedEntry> compress_solid_chain(const std::vector<std::vector<
   std::vector<uint8_t> history(dictionary.begin(), dictionary.end());
   for (const std::vector<uint8_t>& file : files) {
     entries.push_back(compress_entry(file, settings, history));
-    history = entries.back().window_export;
+    history = entries.back().history;
   }
   return entries;
 }

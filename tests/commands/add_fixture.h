@@ -12,7 +12,7 @@
 #include "catalogue/archive_reader.h"
 #include "catalogue/memory_sources.h"
 #include "codec/decoder.h"
-#include "encoder/memory_io.h"
+#include "codec/memory_io.h"
 #include "support/cli_harness.h"
 
 namespace zop::fixtures {
@@ -60,9 +60,9 @@ inline std::string decoded(const ArchivedEntry& entry, const codec::FormatSettin
                            std::span<const uint8_t> dictionary = {}) {
   codec::Decoder decoder;
   decoder.set_dictionary(dictionary.data(), dictionary.size());
-  encoder::MemorySource source(std::span<const uint8_t>(
+  codec::MemorySource source(std::span<const uint8_t>(
       reinterpret_cast<const uint8_t*>(entry.data.data()), entry.data.size()));
-  encoder::VectorSink sink;
+  codec::VectorSink sink;
   codec::EntryLengths lengths{entry.header.data_size(), entry.header.original_length};
   if (decoder.decode_entry(source, lengths, format, sink) != codec::DecodeResult::kOk) {
     return "<broken>";

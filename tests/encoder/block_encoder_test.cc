@@ -12,13 +12,15 @@
 #include "codec/bit_reader.h"
 #include "codec/block_reader.h"
 #include "codec/decoder.h"
+#include "codec/memory_io.h"
 #include "codec/token_file.h"
-#include "encoder/memory_io.h"
 
 namespace zop::encoder {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using codec::MemorySource;
+using codec::VectorSink;
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 Bytes concat(std::initializer_list<Bytes> parts) {
@@ -122,11 +124,11 @@ Bytes decode(const Bytes& stream, size_t original_length, const codec::FormatSet
   if (!dictionary.empty()) decoder.set_dictionary(dictionary.data(), dictionary.size());
   MemorySource stored(stream);
   VectorSink out;
-  EXPECT_EQ(decoder.decode_entry(stored,
-                                 {static_cast<uint32_t>(stream.size()),
-                                  static_cast<uint32_t>(original_length)},
-                                 format, out),
-            codec::DecodeResult::kOk);
+  EXPECT_EQ(
+      decoder.decode_entry(
+          stored, {static_cast<uint32_t>(stream.size()), static_cast<uint32_t>(original_length)},
+          format, out),
+      codec::DecodeResult::kOk);
   return out.bytes;
 }
 
@@ -135,8 +137,8 @@ TEST(BlockEncoderTest, FirstByteAliasIsEscapedToTheLowestAbsentValue) {
   Encoded encoded = encode(data, token_file({7, 6, 0}));
   std::vector<ReadBlock> blocks = read_blocks(encoded.stream, data.size());
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].tokens, (Bytes{0, 5}));               // escape, match of 6
-  EXPECT_EQ(blocks[0].distance_symbols, (Bytes{5}));        // distance 6
+  EXPECT_EQ(blocks[0].tokens, (Bytes{0, 5}));                      // escape, match of 6
+  EXPECT_EQ(blocks[0].distance_symbols, (Bytes{5}));               // distance 6
   EXPECT_EQ(blocks[0].escape_values, (std::vector<uint32_t>{0}));  // no zero byte follows
   // The escape's marker, the literals; the match's marker at the end is dropped.
   EXPECT_EQ(blocks[0].literals, concat({{0x0F}, bytes_of("abcdef")}));

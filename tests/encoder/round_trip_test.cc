@@ -9,18 +9,21 @@
 #include <vector>
 
 #include "codec/decoder.h"
+#include "codec/memory_io.h"
 #include "encoder/compress.h"
 #include "encoder/engine_settings.h"
-#include "encoder/memory_io.h"
 
 namespace zop::encoder {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using codec::MemorySource;
+using codec::VectorSink;
 
 Bytes text(size_t n) {
-  static const char* const kWords[] = {"the ", "block ", "encoder ", "writes ", "a ", "stream ",
-                                       "of ", "symbols, ", "and ", "every ", "window ", "\r\n"};
+  static const char* const kWords[] = {"the ", "block ",  "encoder ", "writes ",
+                                       "a ",   "stream ", "of ",      "symbols, ",
+                                       "and ", "every ",  "window ",  "\r\n"};
   std::mt19937 rng(1);
   Bytes out;
   while (out.size() < n) {
@@ -67,7 +70,9 @@ Bytes alias_bytes(size_t n) {
   Bytes out;
   while (out.size() < n) {
     uint32_t r = rng() % 10;
-    out.push_back(r < 3 ? 0x0F : r < 5 ? static_cast<uint8_t>(rng() % 4) : static_cast<uint8_t>('a' + r));
+    out.push_back(r < 3   ? 0x0F
+                  : r < 5 ? static_cast<uint8_t>(rng() % 4)
+                          : static_cast<uint8_t>('a' + r));
   }
   return out;
 }
@@ -107,7 +112,10 @@ struct DataCase {
 const std::vector<DataCase>& data_cases() {
   static const std::vector<DataCase> cases = {
       {"OneByte", [] { return Bytes{0x41}; }},
-      {"ThreeBytes", [] { return Bytes{0x0F, 0x0F, 0x0F}; }},
+      {"ThreeBytes",
+       [] {
+         return Bytes{0x0F, 0x0F, 0x0F};
+       }},
       {"FiftyEqual", [] { return Bytes(50, 'x'); }},
       {"Text", [] { return text(30000); }},
       {"Binary", [] { return binary(40000); }},
@@ -217,9 +225,10 @@ TEST(RoundTripTest, PresetDictionaryIsReachedFromTheFirstByte) {
 }
 
 TEST(RoundTripTest, SolidChainDecodesEntryAfterEntryInOneWindow) {
-  const std::vector<Bytes> files = {text(20000), binary(30000), {}, text(9000),
-                                    alias_bytes(5000), repeated_block(1500, 20000, 2),
-                                    alias_bytes(5000)};
+  const std::vector<Bytes> files = {
+      text(20000),      binary(30000),     {},
+      text(9000),       alias_bytes(5000), repeated_block(1500, 20000, 2),
+      alias_bytes(5000)};
   for (bool with_dictionary : {false, true}) {
     SCOPED_TRACE(with_dictionary);
     Bytes dictionary = with_dictionary ? binary(10000) : Bytes{};

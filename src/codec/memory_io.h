@@ -1,4 +1,4 @@
-// Byte sources and sinks over memory, for the in-memory pipeline, tests,
+// Byte sources and sinks over memory: the in-memory passes, tests,
 // benchmarks and fuzzers.
 #pragma once
 
@@ -9,9 +9,10 @@
 
 #include "codec/byte_io.h"
 
-namespace zop::encoder {
+namespace zop::codec {
 
-class MemorySource final : public codec::SeekableSource {
+// Reads a span it does not own; the bytes must outlive the source.
+class MemorySource final : public SeekableSource {
  public:
   explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
   size_t read(uint8_t* buffer, size_t count) override {
@@ -28,7 +29,8 @@ class MemorySource final : public codec::SeekableSource {
   size_t position_ = 0;
 };
 
-class VectorSink final : public codec::ByteSink {
+// Appends every write to `bytes`.
+class VectorSink final : public ByteSink {
  public:
   void write(const uint8_t* buffer, size_t count) override {
     bytes.insert(bytes.end(), buffer, buffer + count);
@@ -36,4 +38,4 @@ class VectorSink final : public codec::ByteSink {
   std::vector<uint8_t> bytes;
 };
 
-}  // namespace zop::encoder
+}  // namespace zop::codec

@@ -1,0 +1,99 @@
+#include "encoder/pass_driver.h"
+
+#include <string>
+#include <utility>
+
+#include "encoder/block_encoder.h"
+#include "encoder/tokeniser.h"
+
+namespace zop::encoder {
+
+PassDriver::PassDriver(const EngineSettings& settings, PassStore& store, ProgressOutput& progress)
+    : settings_(settings), store_(store), progress_(progress) {}
+
+bool PassDriver::encodes(const EngineSettings& settings, uint64_t length) {
+  return length > 0 && !settings.store_only;
+}
+
+bool PassDriver::run_trials(const PassInput& input, codec::ByteSink* source_tap) {
+  length_ = input.length;
+  final_ready_ = false;
+  trial_.reset();
+  final_window_.clear();
+  history_.clear();
+  if (!encodes(settings_, input.length) || !tokenise(input, source_tap)) return false;
+  if (settings_.compress_only) return final_ready_ = true;
+
+  int8_t charge =
+      static_cast<int8_t>(settings_.analysis.extra_bit_charge - (settings_.preset_1 ? 1 : 0));
+  Trial first = encode_trial(input, PassFile::kFirstTrial);
+  if (!analyse(first, input, charge)) return false;
+  Trial second = encode_trial(input, PassFile::kSecondTrial);
+  const bool second_shorter = second.length < first.length;
+  if (!second_shorter) --charge;
+  trial_ = std::move(second_shorter ? second : first);
+  return final_ready_ = analyse(*trial_, input, charge);
+}
+
+uint64_t PassDriver::run_final(const PassInput& input, codec::ByteSink& out) {
+  codec::ByteSource& tokens = store_.open(PassFile::kTokens);
+  input.source.seek(0);
+  BlockEncoder encoder(settings_, progress_);
+  const uint64_t length =
+      encoder.encode({tokens, input.source, input.length, input.dictionary}, out);
+  if (input.solid) final_window_ = encoder.window_export();
+  store_.close(PassFile::kTokens);
+  return length;
+}
+
+Kept PassDriver::choose(uint64_t final_length) {
+  if (!final_ready_ || final_length >= length_) return Kept::kStored;
+  if (trial_ && trial_->length < final_length) {
+    history_ = std::move(trial_->window);
+    return Kept::kTrial;
+  }
+  history_ = std::move(final_window_);
+  return Kept::kFinal;
+}
+
+bool PassDriver::tokenise(const PassInput& input, codec::ByteSink* source_tap) {
+  codec::ByteSink& tokens = store_.create(PassFile::kTokens);
+  input.source.seek(0);
+  const uint64_t taken =
+      encoder::tokenise(input.source, settings_, input.dictionary, tokens, progress_, source_tap);
+  store_.close(PassFile::kTokens);
+  return taken == input.length;
+}
+
+PassDriver::Trial PassDriver::encode_trial(const PassInput& input, PassFile file) {
+  Trial trial;
+  trial.file = file;
+  codec::ByteSink& stream = store_.create(file);
+  codec::ByteSource& tokens = store_.open(PassFile::kTokens);
+  input.source.seek(0);
+  BlockEncoder encoder(settings_, progress_);
+  trial.length = encoder.encode({tokens, input.source, input.length, input.dictionary}, stream);
+  if (input.solid) trial.window = encoder.window_export();
+  store_.close(PassFile::kTokens);
+  store_.close(file);
+  progress_.print(std::to_string(static_cast<uint32_t>(trial.length)));
+  progress_.print(";");
+  return trial;
+}
+
+bool PassDriver::analyse(const Trial& trial, const PassInput& input, int8_t charge) {
+  codec::ByteSource& stream = store_.open(trial.file);
+  codec::ByteSink& tokens = store_.create(PassFile::kTokens);
+  codec::AnalysisSettings analysis = settings_.analysis;
+  analysis.extra_bit_charge = charge;
+  decoder_.set_dictionary(input.dictionary.data(), input.dictionary.size());
+  const codec::EntryLengths lengths{static_cast<uint32_t>(trial.length),
+                                    static_cast<uint32_t>(input.length)};
+  const codec::DecodeResult result =
+      decoder_.analyse_entry(stream, lengths, settings_.format, analysis, tokens);
+  store_.close(trial.file);
+  store_.close(PassFile::kTokens);
+  return result == codec::DecodeResult::kOk;
+}
+
+}  // namespace zop::encoder

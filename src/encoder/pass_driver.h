@@ -1,0 +1,104 @@
+// The passes that compress one entry, in the order the add command runs
+// them:
+//
+//  1. the tokenising pass reads the source and writes the token file;
+//  2. unless compress_only, the first optimisation pass encodes the token
+//     file into the first trial stream, prints its length and ";", and the
+//     decoder's analysis decodes that stream back into a new token file,
+//     every symbol with extra bits charged the extra-bit charge (1, or 0
+//     with the preset -1);
+//  3. the second optimisation pass encodes that token file into the second
+//     trial stream and prints its length and ";"; the shorter of the two
+//     (the first when both are equal) becomes the trial stream, and when it
+//     is the first the charge is lowered by one; the trial stream is decoded
+//     back into the token file once more;
+//  4. the final pass encodes the last token file into the caller's sink
+//     (the program writes it straight into the archive);
+//  5. the choice: the data itself when the final stream is not shorter than
+//     the data, else the trial stream when it is shorter than the final
+//     one, else the final stream; the history a solid chain continues from
+//     is the window the kept stream left.
+//
+// The driver owns no file: the token file and the trial streams live in a
+// PassStore, the source and the final sink come from the caller.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "codec/byte_io.h"
+#include "codec/decoder.h"
+#include "encoder/engine_settings.h"
+#include "encoder/pass_store.h"
+#include "encoder/progress.h"
+
+namespace zop::encoder {
+
+struct PassInput {
+  // The entry's bytes; every pass reads them again from position 0.
+  codec::SeekableSource& source;
+  uint64_t length;
+  // Preset dictionary or the history the previous entry of a solid chain left.
+  std::span<const uint8_t> dictionary = {};
+  // Whether the history of the kept stream is wanted (a solid chain).
+  bool solid = false;
+};
+
+enum class Kept : uint8_t {
+  kStored,  // no stream is shorter than the data
+  kFinal,   // the final pass's stream
+  kTrial,   // the trial stream (the final pass came out longer)
+};
+
+class PassDriver {
+ public:
+  PassDriver(const EngineSettings& settings, PassStore& store, ProgressOutput& progress);
+
+  // Whether an entry of `length` bytes goes through the passes at all
+  // (bytes are taken and the method is not -m0).
+  static bool encodes(const EngineSettings& settings, uint64_t length);
+
+  // The tokenising pass and, unless compress_only, the two optimisation
+  // passes. `source_tap` sees every block of source bytes the tokenising
+  // pass reads (the entry checksum). False when the entry is to be stored
+  // without a final pass: nothing to encode, the source gave fewer bytes
+  // than `length`, or a trial stream did not decode back.
+  bool run_trials(const PassInput& input, codec::ByteSink* source_tap = nullptr);
+  // After run_trials() returned true: the final pass into `out`; its length.
+  uint64_t run_final(const PassInput& input, codec::ByteSink& out);
+  // What the entry keeps, given the final stream's length as written; with
+  // no final pass (run_trials() false), kStored.
+  Kept choose(uint64_t final_length);
+
+  // After choose() gave kTrial: where the trial stream lies and its length.
+  PassFile trial_file() const { return trial_->file; }
+  uint64_t trial_length() const { return trial_->length; }
+  // After choose() gave kFinal or kTrial of a solid input: the window the
+  // kept stream left.
+  const std::vector<uint8_t>& history() const { return history_; }
+
+ private:
+  struct Trial {
+    PassFile file = PassFile::kFirstTrial;
+    uint64_t length = 0;
+    std::vector<uint8_t> window;  // solid input: the window the stream left
+  };
+
+  bool tokenise(const PassInput& input, codec::ByteSink* source_tap);
+  Trial encode_trial(const PassInput& input, PassFile file);
+  bool analyse(const Trial& trial, const PassInput& input, int8_t charge);
+
+  const EngineSettings& settings_;
+  PassStore& store_;
+  ProgressOutput& progress_;
+  codec::Decoder decoder_;
+  uint64_t length_ = 0;
+  bool final_ready_ = false;
+  std::optional<Trial> trial_;
+  std::vector<uint8_t> final_window_;
+  std::vector<uint8_t> history_;
+};
+
+}  // namespace zop::encoder
