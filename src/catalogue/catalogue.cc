@@ -102,6 +102,7 @@ void Catalogue::open_archive() {
   if (auto found = files.find(files.archive_source.name, kSeeEverything)) {
     files.archive_stamp_before_run = found->stamp;
   }
+  files.lock_archive();
   files.open_as_source(files.archive_source);
   restart();
 }
@@ -189,6 +190,9 @@ void Catalogue::select_from_archive(const SelectionStyle& style) {
       WalkResult::truncated_header) {
     report_truncated_header();
   }
+  // A full list ends the selection there: the entries after it are not
+  // worked on, and the run does not end as if they were.
+  if (list().full()) run_.failure = true;
   finish_selection();
 }
 
@@ -383,12 +387,13 @@ std::optional<host::DosStamp> Catalogue::rewritten_archive_stamp() const {
   return std::nullopt;
 }
 
-void Catalogue::finish_rewrite() {
+void Catalogue::finish_rewrite(bool put_in_place) {
   services::FileServices& files = run_.files;
   files.set_current_destination(files.archive_destination);
   files.close_with_date(rewritten_archive_stamp());
   files.close(files.archive_source);
   files.delete_surplus_volumes();
+  if (put_in_place) files.commit_archive();
 }
 
 }  // namespace zop::catalogue

@@ -166,8 +166,10 @@ class Catalogue {
   // Ends a rewrite: the archive is cut after the last byte written, dated as
   // rewritten_archive_stamp says, and closed, with the source when it is a
   // backup; with volumes, the old volume files after its last volume are
-  // deleted (unless -hk).
-  void finish_rewrite();
+  // deleted (unless -hk). An archive rewritten beside the old one is put in
+  // its place then, unless `put_in_place` is false (the add family, whose
+  // replaced entries are not yet added again).
+  void finish_rewrite(bool put_in_place = true);
 
  private:
   class ArchiveAdapter;

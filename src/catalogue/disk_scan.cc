@@ -198,6 +198,7 @@ void scan_disk(startup::Run& run, Catalogue& catalogue, ScannedDirectories& dire
   while (startup::next_name(run, run.current_file)) {
     if (scan.specification(run.current_file, run.names.exclusion_pending) == AddResult::full) {
       run.console.text(kTooManyFiles);
+      run.failure = true;  // the files after the last one listed are left out
       return;
     }
   }

@@ -15,6 +15,7 @@
 // 6. The number of lines and " file(s)".
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/condition_table.h"
@@ -100,12 +101,17 @@ class AddFamily {
   void carry_over_old_entries();
   void end_old_part();
   void add_line(EntryAdder& adder);
+  void finish_archive();
 
   startup::Run& run_;
   catalogue::Catalogue catalogue_;
   catalogue::QueryDialogue queries_;
   catalogue::ScannedDirectories directories_;
   bool entry_damaged_ = false;  // an entry of this run went through an ignored error
+  bool entry_dropped_ = false;  // an old entry is to be replaced
+  bool entry_added_ = false;
+  // Sources to delete once the archive holding their entries is in place.
+  std::vector<catalogue::ListedFile> deletions_;
 };
 
 void AddFamily::run(AddCommand command) {
@@ -116,9 +122,13 @@ void AddFamily::run(AddCommand command) {
   catalogue_.restart();
   carry_over_old_entries();
   end_old_part();
+  // An error answered Ignore while the old entries were copied may have
+  // damaged one, which hides every entry after it.
+  entry_damaged_ = run_.failure;
   EntryAdder adder(run_, catalogue_);
   adder.set_sync(may_delete(run_.settings.delete_conditions));
   while (catalogue_.next_list_line()) add_line(adder);
+  finish_archive();
   run_.console.number(static_cast<uint32_t>(catalogue_.line_count()));
   run_.console.text(kFileCount);
   run_.console.line_end();
@@ -146,7 +156,11 @@ void AddFamily::carry_over_old_entries() {
     catalogue_.set_list_mark(*line, 2, true);
     catalogue_.set_list_mark(*line, 3, !remove);
     catalogue_.set_list_mark(*line, 4, !overwrite);
-    if (!overwrite) catalogue_.carry_entry_over();
+    if (overwrite) {
+      entry_dropped_ = true;
+    } else {
+      catalogue_.carry_entry_over();
+    }
   }
 }
 
@@ -156,8 +170,25 @@ void AddFamily::end_old_part() {
     files.write(files.archive_destination, nullptr, 0);
     files.archive_destination.file->sync();
   }
-  catalogue_.finish_rewrite();
+  // Where old entries are replaced, the old archive stays in place until
+  // their new entries are written; otherwise the new entries are appended to
+  // the rewritten archive in place.
+  catalogue_.finish_rewrite(!entry_dropped_);
   catalogue_.finish_selection();
+}
+
+void AddFamily::finish_archive() {
+  services::FileServices& files = run_.files;
+  files.commit_archive();
+  for (const catalogue::ListedFile& line : deletions_) {
+    LineFile file(line, directories_);
+    if (files.find(file.disk, kSeeEverything)) files.remove(file.disk);
+  }
+  // An archive this run created and could put nothing into is not left
+  // behind empty.
+  if (files.archive_created && !entry_added_ && run_.failure) {
+    files.remove_quietly(files.archive_destination.name);
+  }
 }
 
 void AddFamily::add_line(EntryAdder& adder) {
@@ -188,6 +219,7 @@ void AddFamily::add_line(EntryAdder& adder) {
   // An entry written through an error answered Ignore may be damaged, and a
   // damaged header hides the entries after it from every reader.
   if (added && run_.failure && !failed_before) entry_damaged_ = true;
+  if (added) entry_added_ = true;
 
   // A file that was to be added and could not be (too large, not readable),
   // or that went into the archive after a damaged entry, may be in no
@@ -198,7 +230,12 @@ void AddFamily::add_line(EntryAdder& adder) {
                                      : queries_.decide(settings.delete_conditions,
                                                        catalogue::ConditionUse::remove, false, {},
                                                        {}, file.shown));
-  if (remove && files.find(file.disk, kSeeEverything)) files.remove(file.disk);
+  if (!remove) return;
+  if (files.archive_replacement_pending()) {
+    deletions_.push_back(catalogue_.list_line());
+  } else if (files.find(file.disk, kSeeEverything)) {
+    files.remove(file.disk);
+  }
 }
 
 void run_add_family(startup::Run& run, AddCommand command) {

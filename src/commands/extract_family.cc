@@ -137,6 +137,10 @@ void Extraction::run() {
   run_.files.set_console_paging(member_ == Member::sample);
   catalogue::SelectionStyle selection;
   selection.extract_family = true;
+  // A delete pass rewrites the archive: the run is its one writer from the start.
+  if (deletion_requested(run_.settings.delete_conditions)) {
+    run_.files.archive_lock_mode = host::LockMode::kExclusive;
+  }
   catalogue_.select_from_archive(selection);
   prepare_decoder();
   while (catalogue_.next_selected_entry() == catalogue::EntryRead::entry) handle_entry();

@@ -71,6 +71,8 @@ void rename_entry(startup::Run& run, const format::EntryName& name,
 void list_archive(startup::Run& run, bool renaming) {
   run.settings.full_drive_info = true;
   catalogue::Catalogue catalogue(run);
+  // N writes new names into the archive: one writer, and no reader meanwhile.
+  if (renaming) run.files.archive_lock_mode = host::LockMode::kExclusive;
   catalogue.select_from_archive({});
   services::Console& console = run.console;
   console.text(catalogue::listing_column_header());

@@ -49,6 +49,7 @@ catalogue::SelectionStyle modify_selection(bool announce) {
 
 void modify_archive(startup::Run& run, bool announce_selection, MarkedEntryAction action) {
   catalogue::Catalogue catalogue(run);
+  run.files.archive_lock_mode = host::LockMode::kExclusive;
   catalogue.select_from_archive(modify_selection(announce_selection));
   if (action == MarkedEntryAction::drop) announce_deletion(run);
   rewrite_archive(run, catalogue, action);

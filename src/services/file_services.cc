@@ -80,8 +80,13 @@ bool FileServices::change_directory(std::string_view path, uint8_t drive,
   if (path.empty()) return true;
   std::string whole(path);
   if (whole.size() > 1 && whole.back() == '\\') whole.pop_back();
-  if (host_.change_directory(drive, whole)) return true;
+  if (enter(drive, whole)) return true;
   return walk_and_create(whole, drive, for_file);
+}
+
+bool FileServices::enter(uint8_t drive, const std::string& path) {
+  if (links_refused_ && path.front() != '\\') return host_.change_directory_below(drive, path);
+  return host_.change_directory(drive, path);
 }
 
 bool FileServices::walk_and_create(std::string_view path, uint8_t drive,
@@ -97,7 +102,7 @@ bool FileServices::walk_and_create(std::string_view path, uint8_t drive,
   while (start < path.size()) {
     size_t end = std::min(path.find('\\', start), path.size());
     std::string level(path.substr(start, end - start));
-    if (!host_.change_directory(drive, level)) {
+    if (!enter(drive, level)) {
       console_.text(kCantChangeDirectory);
       console_.outside_text(shown_prefix + std::string(path.substr(0, end)));
       console_.text(kCreatingNotice);
@@ -115,7 +120,7 @@ bool FileServices::create_level(uint8_t drive, const std::string& level,
     // The directory may exist already (a retry after a failed change into
     // it): one change after the attempt to make it, whatever that gave.
     host_.make_directory(drive, level);
-    if (host_.change_directory(drive, level)) return true;
+    if (enter(drive, level)) return true;
     if (recover(kCantCreateDirectory, for_file) == Recovery::kIgnore) return false;
     console_.text(kCreatingNotice);
   }
@@ -154,6 +159,14 @@ bool FileServices::open_with_message(FileRecord& record, host::OpenMode mode,
 }
 
 bool FileServices::open(FileRecord& record, host::OpenMode mode) {
+  // The new archive being written beside the old one is opened again as it is.
+  if (&record == &archive_destination && held_replacement_) {
+    record.file = std::move(held_replacement_);
+    record.size = record.file->size().value_or(0);
+    record.position = 0;
+    record.open = true;
+    return true;
+  }
   // The archive opens at its first volume, wherever an earlier walk ended.
   if (&record == &archive_source && record.volume != 0) {
     record.name.extension = first_source_extension_;
@@ -202,6 +215,10 @@ bool FileServices::close(FileRecord& record) {
   if (!record.open) return true;
   record.open = false;
   if (!record.file) return true;
+  if (&record == &archive_destination && replacement_pending_) {
+    held_replacement_ = std::move(record.file);  // its close puts it in place
+    return true;
+  }
   bool closed = true;
   while (!record.file->close()) {
     if (recover(kCantClose, record.name) == Recovery::kIgnore) {
@@ -214,6 +231,15 @@ bool FileServices::close(FileRecord& record) {
 }
 
 void FileServices::close_quietly(FileRecord& record) {
+  // A new archive not yet committed is dropped unclosed: the old one stays.
+  if (&record == &archive_destination && replacement_pending_) {
+    replacement_pending_ = false;
+    held_replacement_.reset();
+    replacement_lock_.reset();
+    record.file.reset();
+    record.open = false;
+    return;
+  }
   if (record.file) record.file->close();
   record.file.reset();
   record.open = false;
@@ -437,14 +463,17 @@ bool FileServices::archive_at_end() {
 }
 
 void FileServices::open_archive_for_update() {
+  archive_lock_mode = host::LockMode::kExclusive;
+  const bool created_for_lock = lock_archive(true);
   std::optional<host::DirEntry> existing = find(archive_source.name, kSeeEverything);
-  if (existing) {
+  if (existing && !created_for_lock) {
     archive_stamp_before_run = existing->stamp;
     open_as_source(archive_source);
     open_archive_for_writing();
     console_.archive_notice("\r\nUpdating", archive_destination.name);
   } else {
     create(archive_source);
+    archive_created = true;
     current_source_ = &archive_source;
     open_archive_for_writing();
     console_.archive_notice("\r\nCreating", archive_destination.name);
@@ -466,6 +495,8 @@ void FileServices::open_archive_for_writing() {
   if (settings_.backup_archive && make_backup()) {
     open_as_source(archive_source);
     create(archive_destination);
+  } else if (!settings_.multi_volume && archive_source.size > 0 && create_replacement_archive()) {
+    current_destination_ = &archive_destination;
   } else {
     open_with_message(archive_destination, host::OpenMode::kReadWrite, kCantOpenDestination);
     current_destination_ = &archive_destination;
@@ -497,6 +528,62 @@ bool FileServices::make_backup() {
       return false;
     }
   }
+}
+
+// --- One writer per archive; rewrites beside the old archive -----------------
+
+bool FileServices::lock_archive(bool create) {
+  if (archive_lock_) return false;
+  const host::NameRecord& name = archive_source.name;
+  for (;;) {
+    host::Host::LockResult result;
+    {
+      DirectoryVisit visit(*this, name);
+      result = host_.lock(name.drive, name.dos_name(), archive_lock_mode, create);
+    }
+    if (result.lock) {
+      archive_lock_ = std::move(result.lock);
+      return result.created;
+    }
+    if (!result.busy) return false;  // missing: opening it reports that
+    // Another run holds it: the archive cannot be opened now.
+    if (recover(kCantOpenSource, name) == Recovery::kIgnore) return false;
+  }
+}
+
+bool FileServices::create_replacement_archive() {
+  FileRecord& record = archive_destination;
+  close_quietly(record);
+  std::unique_ptr<host::File> file;
+  {
+    DirectoryVisit visit(*this, record.name);
+    file = host_.create(record.name.drive, record.name.dos_name(), host::CreateMode::kReplacement,
+                        host::kAttrArchive);
+  }
+  if (!file) return false;
+  replacement_lock_ = file->keep_lock();
+  record.file = std::move(file);
+  record.position = 0;
+  record.size = 0;
+  record.stamp = host_.now();
+  record.open = true;
+  replacement_pending_ = true;
+  return true;
+}
+
+void FileServices::commit_archive() {
+  if (!replacement_pending_) return;
+  FileRecord& record = archive_destination;
+  std::unique_ptr<host::File> file =
+      held_replacement_ ? std::move(held_replacement_) : std::move(record.file);
+  record.open = false;
+  replacement_pending_ = false;
+  if (!file) return;
+  while (!file->sync() || !file->close()) {
+    if (recover(kCantClose, record.name) == Recovery::kIgnore) return;  // the old one stays
+  }
+  // The new archive holds the name now; its lock takes over from the old one's.
+  if (replacement_lock_) archive_lock_ = std::move(replacement_lock_);
 }
 
 }  // namespace zop::services

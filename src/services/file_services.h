@@ -67,6 +67,7 @@ class FileServices {
   FileRecord archive_source;
   FileRecord archive_destination;
   uint32_t archive_write_count = 0;  // bytes written to the archive destination
+  bool archive_created = false;  // by this run (the add family)
   // The archive's date and time before the run (-k), when it existed.
   std::optional<host::DosStamp> archive_stamp_before_run;
   // The backup made by -hb / -hk in this run, deleted at a normal end with -hk.
@@ -74,12 +75,34 @@ class FileServices {
   // With volumes, the further volumes renamed to backup names in this run.
   std::vector<host::NameRecord> backup_volumes;
 
-  // Finds the archive; opens it for reading and in-place writing ("\r\nUpdating")
+  // Finds the archive; opens it for reading and writing ("\r\nUpdating")
   // or creates it ("\r\nCreating"), making the backup of -hb / -hk first.
+  // The run holds the archive's lock (exclusive) from here on.
   void open_archive_for_update();
-  // The archive destination becomes the current destination: the same file as
-  // the source, or a new file after the old one was renamed to a backup name.
+  // The archive destination becomes the current destination: a new file
+  // beside the archive that replaces it at commit_archive (the same file as
+  // the source when the archive is empty, with volumes, or where the
+  // directory takes no new file), or a new file after the old one was
+  // renamed to a backup name.
   void open_archive_for_writing();
+
+  // --- One writer per archive ------------------------------------------------
+  // The lock a run takes on the archive (its first volume) when it first
+  // opens it, held to the end of the run: shared for a command that only
+  // reads, exclusive for one that may write (set before the archive is
+  // opened). A lock that another run holds is the open failure of the
+  // archive, with its question.
+  host::LockMode archive_lock_mode = host::LockMode::kShared;
+  // Takes that lock unless it is held already; with `create`, a missing
+  // archive is created empty to be locked. True when it was created so.
+  bool lock_archive(bool create = false);
+  // Whether the archive is being rewritten into a new file beside it.
+  bool archive_replacement_pending() const { return replacement_pending_; }
+  // Puts the rewritten archive in place of the old one: flushed to the
+  // disk, then renamed over it in one step (and the directory flushed).
+  // Until then every close of the archive destination keeps the new file
+  // open, and an error exit discards it, leaving the old archive as it was.
+  void commit_archive();
 
   ArchivePosition archive_read_position() const;
   void set_archive_read_position(ArchivePosition position);
@@ -187,6 +210,11 @@ class FileServices {
   // when a directory cannot be created. False when a level was ignored.
   bool change_directory(std::string_view path, uint8_t drive, const host::NameRecord& for_file);
 
+  // While on, the directories of a relative path are entered one level at
+  // a time without following a symbolic link (the destinations that
+  // extraction writes below the base directory).
+  void set_links_refused(bool refused) { links_refused_ = refused; }
+
   // Prints the message, the file name and a line end and asks until the
   // answer is r, i or a; a takes the error exit. Ignore marks the run failed.
   Recovery recover(std::string_view message, const host::NameRecord& name);
@@ -201,6 +229,11 @@ class FileServices {
   bool walk_and_create(std::string_view path, uint8_t drive, const host::NameRecord& for_file);
   bool create_level(uint8_t drive, const std::string& level, const host::NameRecord& for_file);
   bool make_backup();
+  // The archive destination as a replacement beside the archive; false when
+  // the directory takes none.
+  bool create_replacement_archive();
+  // Enters one level (or a whole path) as the link rule of the moment says.
+  bool enter(uint8_t drive, const std::string& path);
   bool rename_extension(const host::NameRecord& name, const Extension& extension);
   size_t read_file(FileRecord& record, uint8_t* buffer, size_t count);
   size_t write_file(FileRecord& record, const uint8_t* buffer, size_t count);
@@ -233,6 +266,11 @@ class FileServices {
   startup::Settings& settings_;
   EntryChecksum& checksum_;
   bool& failure_mark_;
+  std::unique_ptr<host::FileLock> archive_lock_;
+  std::unique_ptr<host::FileLock> replacement_lock_;  // of the new archive, kept past its close
+  std::unique_ptr<host::File> held_replacement_;      // closed by the commands, still open
+  bool replacement_pending_ = false;
+  bool links_refused_ = false;
   FileRecord* current_source_;
   FileRecord* current_destination_;
   std::optional<uint64_t> entry_data_limit_;

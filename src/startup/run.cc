@@ -36,7 +36,11 @@ services::FileRecord& Run::create_work_file(WorkFileKind kind) {
     name.extension = settings.list_output_file->extension;
   }
   name.path = &settings.work_directory;
-  if (files.create(work.file, host::kAttrArchive, host::CreateMode::kWorkFile)) {
+  // The list file that -f keeps is the user's; every other work file is
+  // the run's alone, never shared with another run in the same directory.
+  const bool kept = kind == WorkFileKind::kListOutput && settings.list_output_file;
+  const host::CreateMode mode = kept ? host::CreateMode::kWorkFile : host::CreateMode::kRunFile;
+  if (files.create(work.file, host::kAttrArchive, mode)) {
     work.created = true;
   }
   return work.file;

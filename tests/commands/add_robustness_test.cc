@@ -60,17 +60,16 @@ TEST(AddRobustness, AnInterruptedRunKeepsEveryFinishedEntry) {
   EXPECT_EQ(longest, kSources.size());
 }
 
-TEST(AddRobustness, APlantedWorkFileLinkIsNotFollowed) {
+TEST(AddRobustness, APlantedWorkFileLinkIsNeitherFollowedNorInTheWay) {
   CliSandbox sandbox;
   sandbox.write_file("victim.txt", "keep me");
   sandbox.write_file("t.txt", numbered_lines(100));
   std::filesystem::create_symlink("victim.txt", sandbox.root() + "/zopstmp2.tmp");
   CliResult result = sandbox.run({"a", "arc", "t.txt"});
   EXPECT_EQ(result.files.at("victim.txt"), "keep me");
-  EXPECT_NE(result.output.find("\r\nCan't open as destination ZOPSTMP2.TMP \r\n"
-                               "Retry, Ignore or Abort? "),
-            std::string::npos);
-  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_TRUE(std::filesystem::is_symlink(sandbox.root() + "/zopstmp2.tmp"));
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_EQ(sandbox.run({"t", "arc"}).exit_status, 0);
 }
 
 TEST(AddRobustness, AKeptListFileFeedsAnotherRun) {

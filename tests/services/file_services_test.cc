@@ -232,14 +232,23 @@ TEST_F(ArchiveUpdateTest, ANewArchiveIsCreated) {
   EXPECT_FALSE(files.archive_stamp_before_run);
 }
 
-TEST_F(ArchiveUpdateTest, AnExistingArchiveIsRewrittenInPlace) {
+TEST_F(ArchiveUpdateTest, AnExistingArchiveIsRewrittenBesideItselfAndReplacedAtTheCommit) {
   memory.add_file(0, "ARC.ZOP", "old data", host::kAttrArchive, {0x1111, 0x2222});
   files.open_archive_for_update();
   EXPECT_EQ(read_text(files.current_source(), 3), "old");
   write_text(files.current_destination(), "NE");
   EXPECT_EQ(read_text(files.current_source(), 3), " da");
   files.close_destination();
-  EXPECT_EQ(memory.contents(0, "ARC.ZOP"), "NEd data");
+  EXPECT_EQ(memory.contents(0, "ARC.ZOP"), "old data");
+  // Opened again, the new archive is the one being written.
+  files.open(files.archive_destination, host::OpenMode::kReadWrite);
+  files.archive_destination.position = files.archive_destination.size;
+  write_text(files.archive_destination, "W");
+  files.close_destination();
+  EXPECT_EQ(memory.names(0, "\\"), std::vector<std::string>{"ARC.ZOP"});
+  files.commit_archive();
+  EXPECT_EQ(memory.contents(0, "ARC.ZOP"), "NEW");
+  EXPECT_EQ(memory.open_files(), 1);  // the source, until the command closes it
   EXPECT_EQ(output(), "\r\nUpdating archive: ARC.ZOP      \r\n");
   ASSERT_TRUE(files.archive_stamp_before_run);
   EXPECT_EQ(files.archive_stamp_before_run->date, 0x2222);

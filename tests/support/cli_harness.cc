@@ -111,17 +111,15 @@ CliResult CliSandbox::run(std::vector<std::string> arguments, std::string input)
   return run(run_spec);
 }
 
-CliResult CliSandbox::run(const CliRun& spec) {
-  const fs::path input_path = fs::path(base_) / "stdin";
-  const fs::path output_path = fs::path(base_) / "stdout";
-  write_whole(input_path, spec.input);
-
+pid_t CliSandbox::spawn(const CliRun& spec, const std::string& input_path,
+                        const std::string& output_path, int input_pipe[2]) {
   std::vector<std::string> environment = {"TZ=UTC", "HOME=" + root_, "PATH=/usr/bin:/bin",
                                           "LC_ALL=C.UTF-8"};
   if (spec.zop_sw) environment.push_back("ZOP_SW=" + *spec.zop_sw);
   for (const auto& [name, value] : spec.environment) environment.push_back(name + "=" + value);
 
-  std::vector<std::string> argument_texts = {ZOP_BINARY};
+  std::vector<std::string> argument_texts = spec.prefix;
+  argument_texts.push_back(ZOP_BINARY);
   argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
   std::vector<char*> argv;
   for (std::string& text : argument_texts) argv.push_back(text.data());
@@ -133,13 +131,7 @@ CliResult CliSandbox::run(const CliRun& spec) {
   const std::string directory = (fs::path(root_) / spec.working_directory).string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  int input_pipe[2] = {-1, -1};
-  if (spec.interrupt_when_output_shows) {
-    // The input is queued before the child starts (it fits the pipe's buffer).
-    if (pipe(input_pipe) != 0 || write(input_pipe[1], spec.input.data(), spec.input.size()) !=
-                                     static_cast<ssize_t>(spec.input.size())) {
-      throw std::runtime_error("cannot queue the input");
-    }
+  if (input_pipe != nullptr) {
     posix_spawn_file_actions_adddup2(&actions, input_pipe[0], 0);
     posix_spawn_file_actions_addclose(&actions, input_pipe[1]);
     posix_spawn_file_actions_addclose(&actions, input_pipe[0]);
@@ -147,20 +139,20 @@ CliResult CliSandbox::run(const CliRun& spec) {
     posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
   }
   posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   pid_t child = 0;
-  int spawned = posix_spawn(&child, ZOP_BINARY, &actions, nullptr, argv.data(), envp.data());
+  const char* program = argv.front();
+  int spawned = posix_spawnp(&child, program, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " ZOP_BINARY);
+  if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + program);
+  return child;
+}
 
-  if (spec.interrupt_when_output_shows) {
-    close(input_pipe[0]);
-    interrupt_when_shown(child, output_path, *spec.interrupt_when_output_shows, input_pipe[1]);
-  }
+CliResult CliSandbox::collect(int exit_status, const std::string& output_path) const {
   CliResult result;
-  result.exit_status = wait_with_limit(child);
+  result.exit_status = exit_status;
   result.output = read_whole(output_path);
   for (auto& entry : fs::recursive_directory_iterator(root_)) {
     std::string relative = fs::relative(entry.path(), root_).generic_string();
@@ -171,6 +163,41 @@ CliResult CliSandbox::run(const CliRun& spec) {
     }
   }
   return result;
+}
+
+CliResult CliSandbox::run(const CliRun& spec) {
+  const fs::path input_path = fs::path(base_) / "stdin";
+  const fs::path output_path = fs::path(base_) / "stdout";
+  write_whole(input_path, spec.input);
+  int input_pipe[2] = {-1, -1};
+  if (spec.interrupt_when_output_shows) {
+    // The input is queued before the child starts (it fits the pipe's buffer).
+    if (pipe(input_pipe) != 0 || write(input_pipe[1], spec.input.data(), spec.input.size()) !=
+                                     static_cast<ssize_t>(spec.input.size())) {
+      throw std::runtime_error("cannot queue the input");
+    }
+  }
+  const pid_t child = spawn(spec, input_path, output_path,
+                            spec.interrupt_when_output_shows ? input_pipe : nullptr);
+  if (spec.interrupt_when_output_shows) {
+    close(input_pipe[0]);
+    interrupt_when_shown(child, output_path, *spec.interrupt_when_output_shows, input_pipe[1]);
+  }
+  return collect(wait_with_limit(child), output_path);
+}
+
+CliStarted CliSandbox::start(const CliRun& spec) {
+  CliStarted started;
+  const std::string tag = std::to_string(++started_count_);
+  started.output_path = (fs::path(base_) / ("stdout-" + tag)).string();
+  const std::string input_path = (fs::path(base_) / ("stdin-" + tag)).string();
+  write_whole(input_path, spec.input);
+  started.pid = spawn(spec, input_path, started.output_path, nullptr);
+  return started;
+}
+
+CliResult CliSandbox::finish(const CliStarted& started) {
+  return collect(wait_with_limit(started.pid), started.output_path);
 }
 
 std::time_t utc_time(int year, int month, int day, int hour, int minute, int second) {

@@ -30,6 +30,15 @@ struct CliRun {
   // text. Standard input is then a pipe that stays open until the signal, so
   // that a question shown there waits for it.
   std::optional<std::string> interrupt_when_output_shows;
+  // Words run before the program, which gets the rest as its arguments
+  // ({"setpriv", "--reuid=65534", ...} to run it as another user).
+  std::vector<std::string> prefix;
+};
+
+// A run started and not yet waited for: several may run at once.
+struct CliStarted {
+  int pid = -1;
+  std::string output_path;
 };
 
 class CliSandbox {
@@ -55,8 +64,18 @@ class CliSandbox {
   // after a minute.
   CliResult run(const CliRun& run);
   CliResult run(std::vector<std::string> arguments, std::string input = {});
+  // Starts a run (no interruption) and returns at once; finish waits for it
+  // and collects its output and the files as they are then.
+  CliStarted start(const CliRun& run);
+  CliResult finish(const CliStarted& started);
 
  private:
+  // Starts the program with the input from the file, or from the pipe.
+  int spawn(const CliRun& spec, const std::string& input_path, const std::string& output_path,
+            int input_pipe[2]);
+  CliResult collect(int exit_status, const std::string& output_path) const;
+
+  int started_count_ = 0;
   std::string base_;  // holds the tree and the captured streams
   std::string root_;
 };
