@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kLockedMessage = "\r\nCan't open as source " + field("ARC.ZOP") +
-                                   "\r\nRetry, Ignore or Abort? ";
+const std::string kLockedMessage =
+    "\r\nCan't open as source " + field("ARC.ZOP") + "\r\nRetry, Ignore or Abort? ";
 
 // Sources of one run: `count` text files "<prefix><n>.txt" in `directory`,
 // large enough that two runs overlap.
@@ -167,14 +167,15 @@ TEST(LiveSystem, ALockedArchiveIsReportedByNameAndLeftAsItWas) {
     std::vector<std::string> arguments;
     bool refused;
   } cases[] = {
-      {LOCK_EX, {"a", "arc", "a1.txt"}, true},  {LOCK_SH, {"a", "arc", "a1.txt"}, true},
-      {LOCK_SH, {"d", "arc", "a0.txt"}, true},  {LOCK_SH, {"n", "arc"}, true},
-      {LOCK_EX, {"l", "arc"}, true},            {LOCK_EX, {"t", "arc"}, true},
-      {LOCK_SH, {"l", "arc"}, false},           {LOCK_SH, {"t", "arc"}, false},
+      {LOCK_EX, {"a", "arc", "a1.txt"}, true}, {LOCK_SH, {"a", "arc", "a1.txt"}, true},
+      {LOCK_SH, {"d", "arc", "a0.txt"}, true}, {LOCK_SH, {"n", "arc"}, true},
+      {LOCK_EX, {"l", "arc"}, true},           {LOCK_EX, {"t", "arc"}, true},
+      {LOCK_SH, {"l", "arc"}, false},          {LOCK_SH, {"t", "arc"}, false},
       {LOCK_SH, {"x", "-o", "arc"}, false},
   };
   for (const auto& c : cases) {
-    const std::string name = c.arguments.front() + (c.held == LOCK_EX ? " under a writer" : " under a reader");
+    const std::string name =
+        c.arguments.front() + (c.held == LOCK_EX ? " under a writer" : " under a reader");
     HeldLock lock(sandbox.root() + "/arc.zop", c.held);
     CliResult result = sandbox.run(c.arguments);
     EXPECT_EQ(result.files.at("arc.zop"), archive) << name;
@@ -205,9 +206,8 @@ TEST(LiveSystem, ReadingCommandsWorkFromADirectoryTheUserCannotWrite) {
     for (CliRun* run : runs) {
       run->prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
-    fs::permissions(fs::path(sandbox.root()).parent_path(), fs::perms::owner_all |
-                                                               fs::perms::group_exec |
-                                                               fs::perms::others_exec);
+    fs::permissions(fs::path(sandbox.root()).parent_path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   }
   fs::permissions(sandbox.root(), fs::perms::owner_read | fs::perms::owner_exec |
                                       fs::perms::group_read | fs::perms::group_exec |

@@ -138,8 +138,8 @@ pid_t CliSandbox::spawn(const CliRun& spec, const std::string& input_path,
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   pid_t child = 0;
@@ -177,8 +177,8 @@ CliResult CliSandbox::run(const CliRun& spec) {
       throw std::runtime_error("cannot queue the input");
     }
   }
-  const pid_t child = spawn(spec, input_path, output_path,
-                            spec.interrupt_when_output_shows ? input_pipe : nullptr);
+  const pid_t child =
+      spawn(spec, input_path, output_path, spec.interrupt_when_output_shows ? input_pipe : nullptr);
   if (spec.interrupt_when_output_shows) {
     close(input_pipe[0]);
     interrupt_when_shown(child, output_path, *spec.interrupt_when_output_shows, input_pipe[1]);

@@ -22,9 +22,9 @@ struct CliResult {
 
 struct CliRun {
   std::vector<std::string> arguments;
-  std::optional<std::string> zop_sw;  // ZOP_SW set (possibly empty) or unset
-  std::string input;                  // standard input bytes (a file, not a terminal)
-  std::string working_directory;      // relative to the tree's root; empty = the root
+  std::optional<std::string> zop_sw;               // ZOP_SW set (possibly empty) or unset
+  std::string input;                               // standard input bytes (a file, not a terminal)
+  std::string working_directory;                   // relative to the tree's root; empty = the root
   std::map<std::string, std::string> environment;  // further variables
   // Ctrl-C at a chosen moment: SIGINT is sent once standard output shows this
   // text. Standard input is then a pipe that stays open until the signal, so
