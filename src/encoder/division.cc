@@ -7,23 +7,27 @@ namespace zop::encoder {
 
 namespace {
 
-// The two histograms on either side of the current position and their score.
+// The two histograms beside the current position p, the w symbols up to p
+// and the w symbols after it, and their score.
 class SlidingScore {
  public:
   SlidingScore(std::span<const uint8_t> symbols, uint32_t width, int alphabet_size)
       : symbols_(symbols), width_(width), left_(alphabet_size, 0), right_(alphabet_size, 0) {
     uint32_t k = static_cast<uint32_t>(symbols.size());
-    for (uint32_t i = 0; i < std::min(width, k); ++i) change(symbols[i], 0, +1);
+    change(symbols[0], +1, 0);
+    for (uint32_t i = 1; i <= std::min(width, k - 1); ++i) change(symbols[i], 0, +1);
   }
 
   uint32_t score() const { return score_; }
 
-  // From position p to p + 1.
+  // From position p to p + 1: symbol p + 1 crosses from the right side to
+  // the left, symbol p + 1 - w leaves the left and p + 1 + w enters the right.
   void advance(uint32_t p) {
     uint32_t k = static_cast<uint32_t>(symbols_.size());
-    change(symbols_[p], +1, -1);
-    if (p >= width_) change(symbols_[p - width_], -1, 0);
-    if (p + width_ < k) change(symbols_[p + width_], 0, +1);
+    if (p + 1 >= k) return;
+    change(symbols_[p + 1], +1, -1);
+    if (p + 1 >= width_) change(symbols_[p + 1 - width_], -1, 0);
+    if (p + 1 + width_ < k) change(symbols_[p + 1 + width_], 0, +1);
   }
 
  private:
@@ -99,35 +103,39 @@ std::vector<DivisionCandidate> division_candidates(std::span<const uint8_t> symb
   CandidateKeeper keeper(max_candidates, width / 8);
   if (k < 2) return keeper.sorted();
   SlidingScore sliding(symbols, width, alphabet_size);
-  uint32_t before_previous = sliding.score();  // scores at p - 2 and p - 1
+  // The scores at p - 2 and p - 1; position 0 counts as not below its
+  // (missing) predecessor.
+  uint32_t before_previous = sliding.score();
   uint32_t previous = sliding.score();
+  uint32_t after_run = 0;  // the score a run just passed hands to the position after it
   uint32_t p = 0;
-  while (p < k) {
-    uint32_t score = sliding.score();
-    bool run_start = run_threshold > 0 && (p == 0 || symbols[p - 1] != symbols[p]);
-    uint32_t run = run_start ? run_length_at(symbols, p) : 0;
-    if (run_start && run >= run_threshold) {
-      uint32_t run_score = std::max(4 * run, score) + 1;
-      if (p > 0) keeper.offer({p, run_score});
-      for (uint32_t i = 0; i < run; ++i) {
-        before_previous = previous;
-        previous = sliding.score();
-        sliding.advance(p + i);
-      }
-      p += run;
-      if (p >= k) break;
-      // The position after the run may start the next run; else it is a
-      // candidate of its own.
-      if (symbols[p] != symbols[p - 1] && run_length_at(symbols, p) >= run_threshold) continue;
-      score = sliding.score();
-      keeper.offer({p, std::max(score, run_score)});
-    } else if (p > 1 && score < previous && previous >= before_previous) {
-      keeper.offer({p, previous});
-    }
+  auto step = [&] {
     before_previous = previous;
-    previous = score;
+    previous = sliding.score();
     sliding.advance(p);
     ++p;
+  };
+  while (p < k) {
+    // Every candidacy of this position; they merge, keeping the highest.
+    uint32_t score = sliding.score();
+    uint32_t best = 0;
+    if (p > 0 && score < previous && previous >= before_previous) best = previous;
+    if (after_run > 0) best = std::max({best, score, after_run});
+    after_run = 0;
+    uint32_t run = run_threshold > 0 && (p == 0 || symbols[p - 1] != symbols[p])
+                       ? run_length_at(symbols, p)
+                       : 0;
+    if (run > 0 && run >= run_threshold) {
+      uint32_t run_score = std::max(4 * run, score) + 1;
+      best = std::max(best, run_score);
+      if (p > 0) keeper.offer({p, best});
+      // Its inner positions are not examined.
+      for (uint32_t end = p + run; p < end;) step();
+      after_run = run_score;
+      continue;
+    }
+    if (best > 0) keeper.offer({p, best});
+    step();
   }
   return keeper.sorted();
 }

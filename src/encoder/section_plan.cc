@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 
 namespace zop::encoder {
 
@@ -103,14 +104,13 @@ class Planner {
     return result;
   }
 
-  // A flat stretch, or a run when its symbols are all equal and that is cheaper.
+  // The stretch flat, or a run when its symbols are all equal.
   uint64_t flat_or_run(size_t i, bool after_flat, Kind& kind) const {
     const Stretch& s = stretches_[i];
-    uint64_t flat =
-        uint64_t{s.count} * alphabet_.index_width + (after_flat ? 0 : piece_overhead(remaining(i)));
-    uint64_t run = alphabet_.index_width + piece_overhead(remaining(i));
-    kind = s.single && run < flat ? Kind::kRun : Kind::kFlat;
-    return kind == Kind::kRun ? run : flat;
+    kind = s.single ? Kind::kRun : Kind::kFlat;
+    if (s.single) return alphabet_.index_width + piece_overhead(remaining(i));
+    return uint64_t{s.count} * alphabet_.index_width +
+           (after_flat ? 0 : piece_overhead(remaining(i)));
   }
 
  private:
@@ -163,140 +163,186 @@ struct GroupRecord {
   codec::LengthTable base;
 };
 
-}  // namespace
+// The kind of every stretch, the group of every group stretch and the
+// groups themselves in order.
+struct KindChoice {
+  std::vector<Kind> kinds;
+  std::vector<int> group_of;
+  std::vector<GroupRecord> groups;
+  uint64_t cost = 0;
+};
 
-SectionPlan plan_section(const codec::AlphabetParams& alphabet, std::span<const uint8_t> symbols,
-                         const codec::LengthTable& table, std::span<const uint32_t> cuts) {
-  Planner planner(alphabet, symbols, cuts);
-  size_t n = planner.stretch_count();
-  std::vector<Kind> kinds(n);
-  std::vector<int> group_of(n, -1);
-  std::vector<GroupRecord> records;
+// Gives the stretches their kinds one by one from the first. It keeps the
+// cost of everything decided outside the open group G, G itself, and the
+// cost of plan 0: the complete plan adopted when G began or when a stretch
+// was last coded flat or as a run, in which G (or, when none is open, the
+// group the plan had for the rest) runs to the end of the section. Adding a
+// stretch to G keeps to that plan, so plan 0's cost stays.
+class KindChooser {
+ public:
+  KindChooser(const Planner& planner, const codec::LengthTable& table) : planner_(planner) {
+    size_t n = planner.stretch_count();
+    choice_.kinds.resize(n);
+    choice_.group_of.assign(n, -1);
+    group_.base = table;
+  }
 
-  OpenGroup group;
-  group.base = table;
-  uint64_t prefix = 0;  // everything decided, except the open group's own evaluation
-  uint64_t plan0 = kImpossible;
-  bool previous_in_group = false;
-  bool previous_flat = false;
-
-  auto open_id = [&](OpenGroup& g) {
-    if (g.id < 0) {
-      g.id = static_cast<int>(records.size());
-      records.push_back({});
-    }
-    return g.id;
-  };
-  auto close = [&](OpenGroup& g, const GroupCost& cost) {
-    if (g.id >= 0) records[g.id] = {cost, g.base};
-  };
-
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t here = planner.remaining(i);
-    bool rest = i + 1 < n;
-    uint32_t next = rest ? planner.remaining(i + 1) : 0;
-    Counts rest_counts = rest ? planner.range(i + 1, n) : Counts{};
-    Kind fr_kind;
-    uint64_t fr = planner.flat_or_run(i, previous_flat, fr_kind);
-    uint64_t continuation = !group.empty && !previous_in_group ? planner.piece_overhead(here) : 0;
-    uint64_t group_cost = group.empty ? 0 : group.cost.cost;
-    const codec::LengthTable& base_after = table_after(group);
-    auto rest_group = [&](const codec::LengthTable& base) {
-      return rest ? planner.evaluate(rest_counts, base, next).cost : 0;
-    };
-
-    uint64_t costs[5];
-    costs[0] = plan0;
-    if (!rest) {
-      costs[1] = prefix + fr + group_cost;
-    } else if (group.empty) {
-      costs[1] = prefix + fr + rest_group(group.base);
-    } else {
-      costs[1] =
-          prefix + fr +
-          planner.evaluate(group.counts + rest_counts, group.base, group.first_remaining).cost +
-          planner.piece_overhead(next);
-    }
-    costs[2] = prefix + group_cost + planner.evaluate(planner.range(i, n), base_after, here).cost;
-    OpenGroup joined = group;
-    joined.counts = group.counts + planner.range(i, i + 1);
-    if (joined.empty) joined.first_remaining = here;
-    joined.empty = false;
-    joined.cost = planner.evaluate(joined.counts, joined.base, joined.first_remaining);
-    costs[3] = prefix + joined.cost.cost + continuation + rest_group(table_after(joined));
-    costs[4] = prefix + group_cost + fr + rest_group(base_after);
+  void choose(size_t i) {
+    Options options = cost_options(i);
     int best = 0;
     for (int plan = 1; plan < 5; ++plan) {
-      if (costs[plan] < costs[best]) best = plan;
+      if (options.cost[plan] < options.cost[best]) best = plan;
     }
-
     switch (best) {
-      case 0:  // the stretch continues G, G to the end
-        prefix += continuation;
-        group = joined;
-        kinds[i] = Kind::kGroup;
-        group_of[i] = open_id(group);
-        previous_in_group = true;
-        previous_flat = false;
-        break;
-      case 1:    // flat or run, G going on after it
-      case 4: {  // G ended, the stretch flat or a run, a new group for the rest
-        prefix += fr;
-        if (best == 4) {
-          prefix += group_cost;
-          close(group, group.cost);
-          OpenGroup fresh;
-          fresh.base = base_after;
-          group = fresh;
+      case 0:  // the stretch continues G, or starts the group plan 0 has for the rest
+        if (group_.empty) {
+          start_group(i);
+          break;
         }
-        kinds[i] = fr_kind;
-        plan0 = costs[best];
-        previous_in_group = false;
-        previous_flat = fr_kind == Kind::kFlat;
+        [[fallthrough]];
+      case 3:  // the stretch continues G
+        decided_ += options.continuation;
+        group_ = options.joined;
+        mark_group(i);
         break;
-      }
-      case 2: {  // G ended, a new group from the stretch on
-        prefix += group_cost;
-        close(group, group.cost);
-        OpenGroup fresh;
-        fresh.base = base_after;
-        fresh.empty = false;
-        fresh.counts = planner.range(i, i + 1);
-        fresh.first_remaining = here;
-        fresh.cost = planner.evaluate(fresh.counts, fresh.base, here);
-        group = fresh;
-        kinds[i] = Kind::kGroup;
-        group_of[i] = open_id(group);
-        plan0 = costs[2];
-        previous_in_group = true;
-        previous_flat = false;
+      case 1:  // the stretch flat or a run, G going on after it
+        decided_ += options.flat_or_run;
+        mark_flat_or_run(i, options.kind, options.cost[1]);
         break;
-      }
-      case 3: {  // the stretch ends G, a new group for the rest
-        prefix += joined.cost.cost + continuation;
-        kinds[i] = Kind::kGroup;
-        group_of[i] = open_id(joined);
-        close(joined, joined.cost);
-        OpenGroup fresh;
-        fresh.base = table_after(joined);
-        group = fresh;
-        plan0 = costs[3];
-        previous_in_group = false;
-        previous_flat = false;
+      case 2:  // G ended, a new group from the stretch on
+        close_group();
+        start_group(i);
+        plan0_ = options.cost[2];
         break;
-      }
+      case 4:  // G ended, the stretch flat or a run
+        close_group();
+        decided_ += options.flat_or_run;
+        mark_flat_or_run(i, options.kind, options.cost[4]);
+        break;
     }
   }
-  if (!group.empty) {
-    prefix += group.cost.cost;
-    close(group, group.cost);
+
+  KindChoice finish() {
+    close_group();
+    choice_.cost = decided_;
+    return std::move(choice_);
   }
 
-  SectionPlan plan;
-  plan.cost = prefix;
-  plan.flat_code = prefix >= uint64_t{symbols.size()} * alphabet.index_width;
-  if (plan.flat_code) return plan;
+ private:
+  struct Options {
+    uint64_t cost[5];
+    uint64_t flat_or_run;
+    Kind kind;
+    uint64_t continuation;  // the continued piece the stretch opens in G
+    OpenGroup joined;       // G with the stretch
+  };
 
+  // Every plan costed to the end of the section, the stretches after i
+  // taken as one more table group.
+  Options cost_options(size_t i) const {
+    Options options;
+    size_t n = planner_.stretch_count();
+    uint32_t here = planner_.remaining(i);
+    bool rest = i + 1 < n;
+    uint32_t next = rest ? planner_.remaining(i + 1) : 0;
+    Counts rest_counts = rest ? planner_.range(i + 1, n) : Counts{};
+    auto rest_group = [&](const codec::LengthTable& base) {
+      return rest ? planner_.evaluate(rest_counts, base, next).cost : 0;
+    };
+    const bool open = !group_.empty;
+    const uint64_t group_cost = open ? group_.cost.cost : 0;
+    const codec::LengthTable& base_after = table_after(group_);
+    options.flat_or_run = planner_.flat_or_run(i, previous_flat_, options.kind);
+    options.continuation = open && !previous_in_group_ ? planner_.piece_overhead(here) : 0;
+
+    options.cost[0] = plan0_;
+    if (!open) {
+      options.cost[1] = decided_ + options.flat_or_run + rest_group(base_after);
+    } else if (!rest) {
+      options.cost[1] = decided_ + options.flat_or_run + group_cost;
+    } else {
+      options.cost[1] =
+          decided_ + options.flat_or_run +
+          planner_.evaluate(group_.counts + rest_counts, group_.base, group_.first_remaining).cost +
+          planner_.piece_overhead(next);
+    }
+    options.cost[2] =
+        decided_ + group_cost + planner_.evaluate(planner_.range(i, n), base_after, here).cost;
+    options.cost[3] = kImpossible;
+    options.cost[4] = kImpossible;
+    if (open) {  // plans 3 and 4 need a G
+      options.joined = group_;
+      options.joined.counts = group_.counts + planner_.range(i, i + 1);
+      options.joined.cost =
+          planner_.evaluate(options.joined.counts, group_.base, group_.first_remaining);
+      options.cost[3] = decided_ + options.continuation + options.joined.cost.cost +
+                        rest_group(table_after(options.joined));
+      options.cost[4] = decided_ + group_cost + options.flat_or_run + rest_group(base_after);
+    }
+    return options;
+  }
+
+  void start_group(size_t i) {
+    OpenGroup fresh;
+    fresh.base = group_.base;
+    fresh.empty = false;
+    fresh.counts = planner_.range(i, i + 1);
+    fresh.first_remaining = planner_.remaining(i);
+    fresh.cost = planner_.evaluate(fresh.counts, fresh.base, fresh.first_remaining);
+    group_ = fresh;
+    mark_group(i);
+  }
+
+  // G's cost joins the decided ones; the next group goes against its table.
+  void close_group() {
+    if (group_.empty) return;
+    decided_ += group_.cost.cost;
+    choice_.groups[group_.id] = {group_.cost, group_.base};
+    OpenGroup after;
+    after.base = table_after(group_);
+    group_ = after;
+  }
+
+  void mark_group(size_t i) {
+    if (group_.id < 0) {
+      group_.id = static_cast<int>(choice_.groups.size());
+      choice_.groups.push_back({});
+    }
+    choice_.kinds[i] = Kind::kGroup;
+    choice_.group_of[i] = group_.id;
+    previous_in_group_ = true;
+    previous_flat_ = false;
+  }
+
+  void mark_flat_or_run(size_t i, Kind kind, uint64_t plan_cost) {
+    choice_.kinds[i] = kind;
+    plan0_ = plan_cost;
+    previous_in_group_ = false;
+    previous_flat_ = kind == Kind::kFlat;
+  }
+
+  const Planner& planner_;
+  KindChoice choice_;
+  OpenGroup group_;               // G, or (empty) the table the next group goes against
+  uint64_t decided_ = 0;          // everything decided, except G's own evaluation
+  uint64_t plan0_ = kImpossible;  // no plan 0 at the first stretch
+  bool previous_in_group_ = false;
+  bool previous_flat_ = false;
+};
+
+KindChoice choose_kinds(const Planner& planner, const codec::LengthTable& table) {
+  KindChooser chooser(planner, table);
+  for (size_t i = 0; i < planner.stretch_count(); ++i) chooser.choose(i);
+  return chooser.finish();
+}
+
+// The piece list from the stretch kinds: consecutive flat stretches make one
+// flat piece, every run stretch a run piece, a group's first stretch a table
+// piece that takes in the group stretches right after it, and a group
+// stretch after a flat or run piece a continued piece. A group of a single
+// used symbol goes as run pieces instead.
+void list_pieces(const Planner& planner, const KindChoice& choice, SectionPlan& plan) {
+  const std::vector<GroupRecord>& records = choice.groups;
   // Groups sent as tables, renumbered in list order.
   std::vector<int> table_index(records.size(), -1);
   for (size_t g = 0; g < records.size(); ++g) {
@@ -305,32 +351,45 @@ SectionPlan plan_section(const codec::AlphabetParams& alphabet, std::span<const 
     plan.groups.push_back({records[g].cost.table, records[g].base});
   }
   std::vector<bool> group_started(records.size(), false);
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < planner.stretch_count(); ++i) {
     const Stretch& s = planner.stretch(i);
-    bool same_as_previous = i > 0 && kinds[i] == kinds[i - 1] && group_of[i] == group_of[i - 1];
+    Kind kind = choice.kinds[i];
+    int group = choice.group_of[i];
+    bool joins = i > 0 && kind == choice.kinds[i - 1] && group == choice.group_of[i - 1];
     int type;
-    bool joins = same_as_previous;
-    if (kinds[i] == Kind::kFlat) {
+    if (kind == Kind::kFlat) {
       type = codec::kPieceFlat;
-    } else if (kinds[i] == Kind::kRun) {
+    } else if (kind == Kind::kRun) {
       type = codec::kPieceRun;
       joins = false;  // every run stretch is a piece of its own
-    } else if (records[group_of[i]].cost.as_runs) {
+    } else if (records[group].cost.as_runs) {
       type = codec::kPieceRun;  // its stretches all hold the one symbol
     } else {
-      type = group_started[group_of[i]] ? codec::kPieceContinued : codec::kPieceTable;
+      type = group_started[group] ? codec::kPieceContinued : codec::kPieceTable;
     }
-    if (group_of[i] >= 0) group_started[group_of[i]] = true;
+    if (group >= 0) group_started[group] = true;
     if (joins) {
       plan.pieces.back().count += s.count;
       continue;
     }
     SectionPiece piece{type, s.start, s.count, s.symbol, -1};
     if (type == codec::kPieceTable || type == codec::kPieceContinued) {
-      piece.group = table_index[group_of[i]];
+      piece.group = table_index[group];
     }
     plan.pieces.push_back(piece);
   }
+}
+
+}  // namespace
+
+SectionPlan plan_section(const codec::AlphabetParams& alphabet, std::span<const uint8_t> symbols,
+                         const codec::LengthTable& table, std::span<const uint32_t> cuts) {
+  Planner planner(alphabet, symbols, cuts);
+  KindChoice choice = choose_kinds(planner, table);
+  SectionPlan plan;
+  plan.cost = choice.cost;
+  plan.flat_code = choice.cost >= uint64_t{symbols.size()} * alphabet.index_width;
+  if (!plan.flat_code) list_pieces(planner, choice, plan);
   return plan;
 }
 

@@ -12,12 +12,19 @@
 //   3. the stretch added to G, G ended after it, a new group for the rest;
 //   4. G ended before the stretch, the stretch flat (or a run), a new group
 //      for the rest.
-// The cheapest wins, the lower number on equal cost. A group's cost is its
-// table-piece evaluation against the table before it; a flat stretch costs
-// count x index width, a run the index width, and every piece a stretch
-// opens 2 type bits and its NUM count. A group holding a single distinct
-// symbol cannot be sent as a table: it is costed, and finally sent, as run
-// pieces, and the group after it takes the table before it as its base.
+// The cheapest wins, the lower number on equal cost. Plans 0 and 3 add the
+// stretch to G (plan 3's end of G after it only prices the rest), plan 2
+// starts a new group with it, plans 1 and 4 code it flat, or as a run when
+// its symbols are all equal (plan 4 also ends G). Where no group is open (at
+// the first stretch, after plan 4, after plan 1 without a group) plans 3 and
+// 4 do not exist, and plan 0, which is impossible only at the first stretch,
+// starts the group it had for the rest. A group's cost is its table-piece
+// evaluation against the table before it; a flat stretch costs count x index
+// width, a run the index width, and every piece a stretch opens 2 type bits
+// and its NUM count (a flat stretch right after a flat one opens none). A
+// group holding a single distinct symbol cannot be sent as a table: it is
+// costed, and finally sent, as run pieces, and the group after it takes the
+// table before it as its base.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +44,8 @@ struct SectionPiece {
 };
 
 struct SectionGroup {
-  codec::TablePiece table;          // its lengths and length-table form
-  codec::LengthTable base{};        // the table it is sent against
+  codec::TablePiece table;    // its lengths and length-table form
+  codec::LengthTable base{};  // the table it is sent against
 };
 
 struct SectionPlan {

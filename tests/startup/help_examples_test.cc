@@ -695,7 +695,7 @@ const std::vector<Example>& examples() {
          EXPECT_EQ(r.exit_status, 0);
          // The trial lengths stay; the kilobyte count of the passes is gone.
          EXPECT_TRUE(contains(r.output, "Adding A.C          8 bytes original .10;.10;.8 "));
-         EXPECT_TRUE(contains(r.output, "Adding README.TXT   6492 .416;"));
+         EXPECT_TRUE(contains(r.output, "Adding README.TXT   6492 .392;"));
          EXPECT_FALSE(contains(r.output, "1K"));
        }},
       {"zop a -m3 arc", [](CliSandbox& s, CliRun&) { write_project(s); },
