@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -204,6 +206,42 @@ TEST(LongHelp, SaysWhatUsersMustKnow) {
            "  Can't find file ",
        }) {
     EXPECT_NE(text.find(flowed(phrase)), std::string::npos) << phrase;
+  }
+}
+
+// The options as the long help's entries name them: "-ha<path>" is -ha,
+// "-r[x]" is -r, "--" and "-!" are themselves.
+std::vector<std::string> options_of_the_long_help() {
+  std::vector<std::string> options;
+  const std::regex entry(R"(^  (-[^ ])(\S*))");
+  for (const std::string& line : split_lines(long_help_text())) {
+    std::smatch m;
+    if (!std::regex_search(line, m, entry)) continue;
+    std::string option = m[1].str();
+    std::string rest = m[2].str();
+    if (option == "-h" && !rest.empty() && rest[0] != '<' && rest[0] != '[') option += rest[0];
+    options.push_back(option);
+  }
+  return options;
+}
+
+TEST(LongHelp, EveryOptionItDocumentsIsOfferedByTheShellCompletion) {
+  std::ifstream in(std::string(ZOP_SOURCE_DIR) + "/packaging/zop.bash-completion");
+  const std::string completion(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(completion.empty());
+  std::vector<std::string> options = options_of_the_long_help();
+  EXPECT_GE(options.size(), all_options().size());
+  for (const std::string& option : all_options()) {
+    EXPECT_NE(std::find(options.begin(), options.end(), option), options.end()) << option;
+  }
+  for (const std::string& option : options) {
+    std::string escaped;
+    for (char c : option) {
+      if (std::string_view("+!").find(c) != std::string_view::npos) escaped += '\\';
+      escaped += c;
+    }
+    EXPECT_TRUE(std::regex_search(completion, std::regex("[\\s\"]" + escaped + "[\\s\"]")))
+        << option;
   }
 }
 
