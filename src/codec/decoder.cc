@@ -21,11 +21,15 @@ struct Decoder::WorkAreas {
   CodingState state;
   Window window;
   EntryOutput output;
-  std::vector<uint8_t> copy_buffer;
 };
 
-Decoder::Decoder() : areas_(std::make_unique<WorkAreas>()) {}
+Decoder::Decoder() = default;
 Decoder::~Decoder() = default;
+
+Decoder::WorkAreas& Decoder::areas() {
+  if (!areas_) areas_ = std::make_unique<WorkAreas>();
+  return *areas_;
+}
 
 void Decoder::set_dictionary(const uint8_t* bytes, size_t count) {
   count = std::min<size_t>(count, kMaxDictionaryBytes);
@@ -36,7 +40,7 @@ void Decoder::set_dictionary(const uint8_t* bytes, size_t count) {
 template <class BlockWalk>
 DecodeResult Decoder::decode_stream(ByteSource& stored, const EntryLengths& lengths,
                                     const FormatSettings& format, BlockWalk&& walk_block) {
-  WorkAreas& a = *areas_;
+  WorkAreas& a = areas();
   if (preload_) a.window.preload(dictionary_.data(), static_cast<uint32_t>(dictionary_.size()));
   // An entry whose stored bytes cannot be read at all produces nothing.
   if (!a.input.start(stored, lengths.stored_length)) return DecodeResult::kOk;
@@ -53,11 +57,11 @@ DecodeResult Decoder::decode_stream(ByteSource& stored, const EntryLengths& leng
 
 DecodeResult Decoder::decode_entry(ByteSource& stored, const EntryLengths& lengths,
                                    const FormatSettings& format, ByteSink& out) {
-  WorkAreas& a = *areas_;
   if (store_only_ || lengths.stored_length == lengths.original_length) {
-    copy_stored(stored, lengths.stored_length, out, a.copy_buffer);
+    copy_stored(stored, lengths.stored_length, out, copy_buffer_);
     return DecodeResult::kOk;
   }
+  WorkAreas& a = areas();
   a.block.record_costs(false);
   a.output.start(out, lengths.original_length);
   DecodeResult result = decode_stream(stored, lengths, format, [&](BlockSymbols& block) {
@@ -70,9 +74,9 @@ DecodeResult Decoder::decode_entry(ByteSource& stored, const EntryLengths& lengt
 }
 
 DecodeResult Decoder::analyse_entry(ByteSource& stream, const EntryLengths& lengths,
-                                    const FormatSettings& format,
-                                    const AnalysisSettings& analysis, ByteSink& token_file) {
-  WorkAreas& a = *areas_;
+                                    const FormatSettings& format, const AnalysisSettings& analysis,
+                                    ByteSink& token_file) {
+  WorkAreas& a = areas();
   a.block.record_costs(true);
   TokenWriter writer(token_file, kOutputHalfSize);
   AnalysisWalk walk(writer, analysis, lengths.original_length);

@@ -65,11 +65,14 @@ class Decoder {
 
  private:
   struct WorkAreas;
+  // The stream decoder's areas, made when the first compressed entry comes.
+  WorkAreas& areas();
   template <class BlockWalk>
   DecodeResult decode_stream(ByteSource& stored, const EntryLengths& lengths,
                              const FormatSettings& format, BlockWalk&& walk_block);
 
   std::unique_ptr<WorkAreas> areas_;
+  std::vector<uint8_t> copy_buffer_;
   std::vector<uint8_t> dictionary_;
   bool preload_ = false;
   bool solid_ = false;

@@ -1,10 +1,14 @@
 #include "codec/stored_copy.h"
 
+#include <algorithm>
+
 namespace zop::codec {
 
 void copy_stored(ByteSource& source, uint32_t stored_length, ByteSink& sink,
                  std::vector<uint8_t>& buffer) {
-  if (buffer.size() < kStoredChunkSize) buffer.resize(kStoredChunkSize);
+  // No chunk is longer than the entry.
+  size_t longest = std::min<size_t>(stored_length, kStoredChunkSize);
+  if (buffer.size() < longest) buffer.resize(longest);
   uint32_t chunk = stored_length % kStoredChunkSize;
   uint32_t left = stored_length;
   while (left > 0) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -128,9 +129,15 @@ __attribute__((target("ssse3"))) void merge_bytes_shuffled(uint64_t word, uint32
   right = r;
 }
 
+// One processor query per run, made when the first tree section comes
+// (a query is slow in a virtual machine, so none is made at start-up).
 MergeBytes choose_merge_bytes() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3") ? merge_bytes_shuffled : merge_bytes;
+  static const MergeBytes chosen = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    bool ssse3 = __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
+    return ssse3 ? merge_bytes_shuffled : merge_bytes;
+  }();
+  return chosen;
 }
 #else
 MergeBytes choose_merge_bytes() { return merge_bytes; }
@@ -244,7 +251,8 @@ void TreeSectionReader::rebuild_symbols(const DecodingTree& tree, uint8_t* out) 
           source[branch] = {below + sequence_at_[c], ~0u};
         }
       }
-      merge_node(scratch_, stream_at_[node], n, source[0], source[1], merge_bytes_, level_out + cursor);
+      merge_node(scratch_, stream_at_[node], n, source[0], source[1], merge_bytes_,
+                 level_out + cursor);
       cursor += n;
     }
   }
