@@ -803,6 +803,123 @@ TEST(HelpExamples, EveryExampleOfTheHelpIsRun) {
   for (const std::string& command : run) EXPECT_TRUE(found.contains(command)) << command;
 }
 
+// Blocks of 700 random bytes that come back, each between other random
+// bytes: matches longer than the default word size, shorter than 1024.
+std::string repeated_blocks() {
+  uint32_t state = 7;
+  auto noise = [&](int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+      state = state * 1103515245 + 12345;
+      bytes += static_cast<char>(state >> 24);
+    }
+    return bytes;
+  };
+  const std::string block = noise(700);
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += block + noise(40);
+  return text;
+}
+
+// An option of the help's option lists with its example, run: the archive
+// it makes is tested with the option given again, and, where the help says
+// it must be given again, fails without it.
+struct OptionExample {
+  std::string option;  // as the help shows it after its default
+  bool give_again;
+};
+
+const std::vector<OptionExample>& option_examples() {
+  static const std::vector<OptionExample> table = {
+      {"-hc1024", true}, {"-hz30", true},   {"-t8", false},   {"-z3", false},   {"-e256", false},
+      {"-h0300", false}, {"-h3100", false}, {"-h410", false}, {"-h520", false},
+  };
+  return table;
+}
+
+class HelpOptionExample : public ::testing::TestWithParam<OptionExample> {};
+
+TEST_P(HelpOptionExample, CompressesSoThatItExtractsAsTheHelpSays) {
+  const OptionExample& example = GetParam();
+  CliSandbox sandbox("zh");
+  sandbox.write_file("text.txt", numbered_lines(3000));
+  sandbox.write_file("blocks.bin", repeated_blocks());
+  zop(sandbox, {"a", example.option, "arc"});
+  CliResult again = sandbox.run({"t", example.option, "arc"});
+  EXPECT_EQ(again.exit_status, 0) << again.output;
+  EXPECT_TRUE(contains(again.output, "\r\n2 file(s)")) << again.output;
+  EXPECT_EQ(sandbox.run({"t", "arc"}).exit_status != 0, example.give_again);
+}
+
+INSTANTIATE_TEST_SUITE_P(Help, HelpOptionExample, ::testing::ValuesIn(option_examples()),
+                         [](const auto& info) { return case_name(info.param.option); });
+
+TEST(HelpOptionExamples, SkipAndTakeBytesOfEachFile) {
+  CliSandbox sandbox("zh");
+  const std::string text = numbered_lines(300);
+  sandbox.write_file("text.txt", text);
+  CliResult skipped = zop(sandbox, {"a", "-hn512", "skip", "text.txt"});
+  const ArchiveContents skip = read_archive(file_or_empty(skipped, "skip.zop"));
+  EXPECT_EQ(skip.entries.at(0).header.original_length, text.size() - 512);
+  EXPECT_EQ(decoded(skip.entries.at(0)), text.substr(512));
+  CliResult taken = zop(sandbox, {"a", "-hl!0", "take", "text.txt"});
+  const ArchiveContents take = read_archive(file_or_empty(taken, "take.zop"));
+  EXPECT_EQ(take.entries.at(0).header.original_length, text.size());
+  EXPECT_EQ(take.entries.at(0).data, "");
+}
+
+// "-o0n": skip where the destination is missing (0) or as new or newer (N),
+// so only older files are overwritten; "-o" always overwrites, "-oq" asks.
+TEST(HelpOptionExamples, OverwriteConditionsOfTheUsagePageAndTheLongHelp) {
+  auto extract = [](const std::string& option, const std::string& input) {
+    CliSandbox sandbox("zh");
+    archive_project(sandbox);
+    sandbox.write_file("readme.txt", "older\r\n", kOld - 86400);
+    sandbox.write_file("read.me", "newer\r\n", kNew);
+    CliRun run;
+    run.arguments = {"e", option, "arc"};
+    run.input = input;
+    return sandbox.run(run);
+  };
+  CliResult only_older = extract("-o0n", "");
+  EXPECT_EQ(only_older.exit_status, 0);
+  EXPECT_EQ(file_or_empty(only_older, "readme.txt"), project().at("readme.txt"));
+  EXPECT_EQ(file_or_empty(only_older, "read.me"), "newer\r\n");
+  EXPECT_EQ(only_older.files.size(), 3u);
+  CliResult always = extract("-o", "");
+  EXPECT_EQ(always.exit_status, 0);
+  EXPECT_EQ(file_or_empty(always, "read.me"), project().at("read.me"));
+  EXPECT_EQ(always.files.size(), 9u);
+  std::string answers;
+  for (int i = 0; i < 8; ++i) answers += "n\n";
+  CliResult asked = extract("-oq", answers);
+  EXPECT_EQ(count_of(asked.output, kAsk), 8u);
+  EXPECT_EQ(asked.files.size(), 3u);
+}
+
+// The option examples of the help texts: an option at the end of a line,
+// after its default in brackets or after "Example:".
+std::set<std::string> option_examples_in_the_help() {
+  std::string texts;
+  for (std::string_view page : startup::usage_pages()) texts += page;
+  texts += startup::long_help_text();
+  std::set<std::string> found;
+  const std::regex example(R"((?:\]  |Example: )(-[^ \r]+)\r\n)");
+  for (auto it = std::sregex_iterator(texts.begin(), texts.end(), example);
+       it != std::sregex_iterator(); ++it) {
+    found.insert((*it)[1].str());
+  }
+  return found;
+}
+
+TEST(HelpOptionExamples, EveryOptionExampleOfTheHelpIsRun) {
+  std::set<std::string> run = {"-hn512", "-hl!0", "-o0n"};  // the tests above
+  for (const OptionExample& example : option_examples()) run.insert(example.option);
+  std::set<std::string> found = option_examples_in_the_help();
+  EXPECT_GE(found.size(), 12u);
+  for (const std::string& option : found) EXPECT_TRUE(run.contains(option)) << option;
+}
+
 std::string flowed_help() { return flowed(startup::long_help_text()); }
 
 TEST(HelpExamples, TheRecommendedSettingsPutTheWorkFilesElsewhere) {
