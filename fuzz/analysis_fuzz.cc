@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "codec/decoder.h"
+#include "codec/memory_io.h"
 #include "codec/token_file.h"
 #include "fuzz_input.h"
 
-namespace {
-
-class VectorSink final : public zop::codec::ByteSink {
- public:
-  void write(const uint8_t* buffer, size_t count) override {
-    bytes.insert(bytes.end(), buffer, buffer + count);
-  }
-  std::vector<uint8_t> bytes;
-};
-
-}  // namespace
+using zop::codec::VectorSink;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zop::fuzz::FuzzEntry entry;

@@ -15,6 +15,7 @@ namespace zop::codec {
 class MemorySource final : public SeekableSource {
  public:
   explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  explicit MemorySource(std::vector<uint8_t>&&) = delete;  // would not outlive the source
   size_t read(uint8_t* buffer, size_t count) override {
     size_t n = position_ < bytes_.size() ? std::min(count, bytes_.size() - position_) : 0;
     std::copy_n(bytes_.data() + position_, n, buffer);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codec/memory_io.h"
+
 namespace zop::codec {
 
 TokenWriter::TokenWriter(ByteSink& sink, size_t flush_bytes)
@@ -73,25 +75,8 @@ bool TokenReader::next(TokenRecord& record, bool& final_count) {
   return true;
 }
 
-namespace {
-class VectorSource final : public ByteSource {
- public:
-  explicit VectorSource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  size_t read(uint8_t* buffer, size_t count) override {
-    size_t n = std::min(count, bytes_.size() - pos_);
-    std::copy_n(bytes_.data() + pos_, n, buffer);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-  size_t pos_ = 0;
-};
-}  // namespace
-
 TokenFile parse_token_file(const std::vector<uint8_t>& bytes) {
-  VectorSource source(bytes);
+  MemorySource source(bytes);
   TokenReader reader(source);
   TokenFile file;
   TokenRecord record;

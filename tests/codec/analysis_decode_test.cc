@@ -5,6 +5,7 @@
 
 #include "codec/decoder.h"
 #include "stream_writer.h"
+#include "codec/memory_io.h"
 #include "test_io.h"
 
 namespace zop::codec {
@@ -13,7 +14,6 @@ namespace {
 using test_streams::BlockFields;
 using test_streams::bits_of;
 using test_streams::FieldWriter;
-using test_streams::MemorySource;
 using test_streams::RecordingSink;
 
 constexpr uint8_t M = 0x0F;

@@ -17,6 +17,7 @@
 #include "codec/length_table_writer.h"
 #include "codec/pair_split_decoder.h"
 #include "codec/tree_section_reader.h"
+#include "codec/memory_io.h"
 #include "test_io.h"
 
 namespace zop::codec {
@@ -43,7 +44,7 @@ struct Reading {
     started = reader.start(source, bytes.size());
     reader.bits(offset);
   }
-  test_streams::MemorySource source;
+  MemorySource source;
   BitReader reader;
   bool started = false;
 };

@@ -1,5 +1,5 @@
-// Helpers of the code-construction tests: a memory sink, a bit cursor over
-// written bytes, and bits as text ("0100 000 01").
+// Helpers of the code-construction tests: a bit cursor over written bytes,
+// and bits as text ("0100 000 01").
 #pragma once
 
 #include <cstdint>
@@ -7,17 +7,11 @@
 #include <vector>
 
 #include "codec/bit_sequence.h"
-#include "codec/byte_io.h"
+#include "codec/memory_io.h"
 
 namespace zop::codec::testing {
 
-class VectorSink : public ByteSink {
- public:
-  void write(const uint8_t* buffer, size_t count) override {
-    bytes.insert(bytes.end(), buffer, buffer + count);
-  }
-  std::vector<uint8_t> bytes;
-};
+using codec::VectorSink;
 
 // Reads bits MSB first; reading past the end yields zeros and sets `overrun`.
 class BitCursor {

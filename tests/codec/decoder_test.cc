@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "stream_writer.h"
+#include "codec/memory_io.h"
 #include "test_io.h"
 
 namespace zop::codec {
@@ -16,7 +17,6 @@ namespace {
 using test_streams::BlockFields;
 using test_streams::bytes_of;
 using test_streams::FieldWriter;
-using test_streams::MemorySource;
 using test_streams::RecordingSink;
 
 constexpr uint8_t M = 0x0F;  // the marker
@@ -459,7 +459,7 @@ TEST(Decoder, EqualLengthsMeanCopyEvenForAValidStreamAndStoreOnlyAlwaysCopies) {
 TEST(Decoder, EmptyEntriesAndUnreadableStreamsWriteNothing) {
   EXPECT_EQ(decode({}, 0).writes.size(), 0u);
   Decoder decoder;
-  MemorySource empty({});
+  MemorySource empty(std::span<const uint8_t>{});
   RecordingSink sink;
   EXPECT_EQ(decoder.decode_entry(empty, {5, 9}, {}, sink), DecodeResult::kOk);
   EXPECT_TRUE(sink.writes.empty());

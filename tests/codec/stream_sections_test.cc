@@ -11,6 +11,7 @@
 #include "codec/length_table_reader.h"
 #include "codec/pair_split_decoder.h"
 #include "stream_writer.h"
+#include "codec/memory_io.h"
 #include "test_io.h"
 
 namespace zop::codec {
@@ -18,7 +19,6 @@ namespace {
 
 using test_streams::bits_of;
 using test_streams::FieldWriter;
-using test_streams::MemorySource;
 using test_streams::RecordingSink;
 
 std::vector<uint8_t> with_tail(FieldWriter& w) {
@@ -43,7 +43,8 @@ TEST_P(LengthTables, GiveTheLengthsTheirFieldsDescribe) {
   FieldWriter w;
   test_streams::Bits fields = bits_of(c.fields);
   w.put(fields);
-  MemorySource source(with_tail(w));
+  const std::vector<uint8_t> stream = with_tail(w);
+  MemorySource source(stream);
   BitReader input;
   ASSERT_TRUE(input.start(source, 1000));
   std::vector<uint8_t> previous = c.previous;
@@ -109,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Sections, LengthTables, testing::ValuesIn(table_cases()
 TEST(LengthTables, ACodeThatNeverCompletesIsRejected) {
   FieldWriter w;
   w.put(bits_of("0 010 00110 00000"));  // every length 6: 32 codes of 64
-  MemorySource source(with_tail(w));
+  const std::vector<uint8_t> stream = with_tail(w);
+  MemorySource source(stream);
   BitReader input;
   ASSERT_TRUE(input.start(source, 100));
   std::vector<uint8_t> lengths(256);
@@ -122,7 +124,8 @@ TEST(PairSplit, OutermostModeFollowsTwoEqualPairsOfOneKind) {
   // equal string 0 0 0 (raw, below 6), no mixed string.
   FieldWriter w;
   w.put(bits_of("1 0  0 110011  000"));
-  MemorySource source(with_tail(w));
+  const std::vector<uint8_t> stream = with_tail(w);
+  MemorySource source(stream);
   BitReader input;
   ASSERT_TRUE(input.start(source, 100));
   BitArea area(1024);
@@ -150,7 +153,8 @@ TEST(PairSplit, NestedStringsKeepTheirModeAndShortStringsHaveNoFlag) {
     FieldWriter w;
     test_streams::split_string(w, s, choice);
     size_t written = w.bit_count();
-    MemorySource source(with_tail(w));
+    const std::vector<uint8_t> stream = with_tail(w);
+    MemorySource source(stream);
     BitReader input;
     ASSERT_TRUE(input.start(source, 100000));
     BitArea area(65536);

@@ -1,28 +1,13 @@
-// Memory sources and sinks for codec tests.
+// A sink that keeps the size of every write, and bytes from text, for codec
+// tests (memory sources and plain sinks are in codec/memory_io.h).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "codec/byte_io.h"
 
 namespace zop::codec::test_streams {
-
-class MemorySource final : public ByteSource {
- public:
-  explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  size_t read(uint8_t* buffer, size_t count) override {
-    size_t n = std::min(count, bytes_.size() - position_);
-    std::copy_n(bytes_.data() + position_, n, buffer);
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::vector<uint8_t> bytes_;
-  size_t position_ = 0;
-};
 
 // Keeps the bytes and the size of every write.
 class RecordingSink final : public ByteSink {

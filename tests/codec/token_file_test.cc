@@ -4,16 +4,10 @@
 
 #include <vector>
 
+#include "codec/memory_io.h"
+
 namespace zop::codec {
 namespace {
-
-class VectorSink final : public ByteSink {
- public:
-  void write(const uint8_t* buffer, size_t count) override {
-    bytes.insert(bytes.end(), buffer, buffer + count);
-  }
-  std::vector<uint8_t> bytes;
-};
 
 std::vector<uint8_t> words(std::initializer_list<uint16_t> values) {
   std::vector<uint8_t> out;

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "codec/byte_io.h"
+#include "codec/memory_io.h"
 #include "codec/test_io.h"
 #include "codec/token_file.h"
 #include "encoder/engine_settings.h"
 
 namespace zop::encoder::testing {
 
-using codec::test_streams::MemorySource;
+using codec::MemorySource;
 using MemorySink = codec::test_streams::RecordingSink;
 
 inline std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
