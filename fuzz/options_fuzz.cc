@@ -15,9 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command_run.h"
 #include "startup/command_table.h"
-#include "startup/option_parser.h"
-#include "startup/run.h"
 #include "startup/run_zop.h"
 #include "support/memory_host.h"
 
@@ -27,9 +26,9 @@ using namespace zop;
 
 constexpr size_t kMaxNames = 100000;  // far more than any text can hold
 
-void draw_every_name(startup::Run& run) {
+void draw_every_name(commands::CommandRun& run) {
   size_t names = 0;
-  while (startup::next_name(run, run.current_file)) {
+  while (run.names.next()) {
     if (++names > kMaxNames) std::abort();  // the iterator never ends
   }
 }

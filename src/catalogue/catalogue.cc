@@ -6,8 +6,6 @@
 #include "catalogue/archive_selection.h"
 #include "catalogue/condition_table.h"
 #include "services/program_exit.h"
-#include "startup/option_parser.h"
-#include "startup/run.h"
 
 namespace zop::catalogue {
 
@@ -90,15 +88,15 @@ class Catalogue::ListAdapter : public ListFileSource {
   services::FileRecord& record_;
 };
 
-Catalogue::Catalogue(startup::Run& run)
-    : run_(run), archive_(std::make_unique<ArchiveAdapter>(run.files)) {}
+Catalogue::Catalogue(const Context& context)
+    : context_(context), archive_(std::make_unique<ArchiveAdapter>(context.files)) {}
 
 Catalogue::~Catalogue() = default;
 
 // --- The archive walk ---------------------------------------------------------
 
 void Catalogue::open_archive() {
-  services::FileServices& files = run_.files;
+  services::FileServices& files = context_.files;
   if (auto found = files.find(files.archive_source.name, kSeeEverything)) {
     files.archive_stamp_before_run = found->stamp;
   }
@@ -108,23 +106,23 @@ void Catalogue::open_archive() {
 }
 
 void Catalogue::restart() {
-  reader_.emplace(*archive_, run_.settings.full_drive_info);
-  header_position_ = next_position_ = run_.files.archive_start();
-  run_.files.set_archive_read_position(header_position_);
+  reader_.emplace(*archive_, context_.settings.full_drive_info);
+  header_position_ = next_position_ = context_.files.archive_start();
+  context_.files.set_archive_read_position(header_position_);
   bytes_walked_ = bytes_carried_ = 0;
 }
 
 void Catalogue::report_truncated_header() {
-  services::Console& console = run_.console;
+  services::Console& console = context_.console;
   console.text(services::kCantReadRecord);
-  console.file_name(run_.files.archive_source.name);
+  console.file_name(context_.files.archive_source.name);
   console.line_end();
   services::error_exit();
 }
 
 EntryRead Catalogue::read_next_entry() {
   if (!reader_) restart();
-  run_.files.clear_entry_data_limit();
+  context_.files.clear_entry_data_limit();
   archive_->take_bytes_read();
   switch (reader_->read_next_entry()) {
     case ReadResult::end:
@@ -141,7 +139,7 @@ EntryRead Catalogue::read_next_entry() {
   return EntryRead::entry;
 }
 
-void Catalogue::rewind_to_header() { run_.files.set_archive_read_position(header_position_); }
+void Catalogue::rewind_to_header() { context_.files.set_archive_read_position(header_position_); }
 
 const format::EntryHeader& Catalogue::header() const { return reader_->header(); }
 std::string_view Catalogue::entry_path() const { return reader_->entry_path(); }
@@ -156,7 +154,7 @@ ArchiveReader& Catalogue::reader() {
 
 SelectionList& Catalogue::list() {
   if (!list_) {
-    const startup::Settings& settings = run_.settings;
+    const CatalogueSettings& settings = context_.settings;
     SelectionListSettings list_settings;
     list_settings.skip_names = settings.skip_names;
     list_settings.take_names = settings.take_names;
@@ -170,14 +168,14 @@ SelectionList& Catalogue::list() {
 void Catalogue::select_from_archive(const SelectionStyle& style) {
   open_archive();
   if (style.announce) {
-    run_.console.archive_notice(kProcessingNotice, run_.files.archive_destination.name);
+    context_.console.archive_notice(kProcessingNotice, context_.files.archive_destination.name);
   }
   std::vector<FileSpecification> specifications;
-  while (startup::next_name(run_, run_.current_file)) {
-    specifications.push_back(specification_of(run_.current_file, run_.names.exclusion_pending));
+  while (context_.names.next()) {
+    specifications.push_back(specification_of(context_.names.name(), context_.names.exclusion()));
   }
   // The settings after the last option apply to every specification.
-  const startup::Settings& settings = run_.settings;
+  const CatalogueSettings& settings = context_.settings;
   ArchiveSelectionSettings selection;
   selection.search_attributes = settings.search_attributes;
   selection.recurse_base = settings.recurse_base;
@@ -192,7 +190,7 @@ void Catalogue::select_from_archive(const SelectionStyle& style) {
   }
   // A full list ends the selection there: the entries after it are not
   // worked on, and the run does not end as if they were.
-  if (list().full()) run_.failure = true;
+  if (list().full()) context_.failure = true;
   finish_selection();
 }
 
@@ -230,7 +228,7 @@ void Catalogue::set_list_mark(size_t line_index, int mark, bool on) {
 
 void Catalogue::finish_selection() {
   end_if_nothing_selected();
-  services::FileServices& files = run_.files;
+  services::FileServices& files = context_.files;
   std::string bytes;
   const std::vector<std::string>& lines = list_->lines();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -241,7 +239,7 @@ void Catalogue::finish_selection() {
     }
     bytes += line;
   }
-  services::FileRecord& record = run_.create_work_file(startup::WorkFileKind::kListOutput);
+  services::FileRecord& record = context_.work_files.create(services::WorkFileKind::kListOutput);
   files.write(record, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   files.close(record);
   files.set_current_destination(files.archive_destination);
@@ -289,26 +287,26 @@ void Catalogue::mark_line(int k, uint8_t mark) {
 // --- Rewriting the archive ----------------------------------------------------
 
 PrefixWriter& Catalogue::prefix_writer() {
-  if (!prefix_writer_) prefix_writer_.emplace(run_.settings.full_drive_info);
+  if (!prefix_writer_) prefix_writer_.emplace(context_.settings.full_drive_info);
   return *prefix_writer_;
 }
 
 void Catalogue::copy_archive_bytes(uint64_t count, bool garble) {
-  services::FileServices& files = run_.files;
+  services::FileServices& files = context_.files;
   if (copy_buffer_.empty()) copy_buffer_.resize(kCopyPieceSize);
   while (count > 0) {
     size_t piece = static_cast<size_t>(std::min<uint64_t>(count, copy_buffer_.size()));
     size_t got = files.read(files.archive_source, copy_buffer_.data(), piece);
     if (got < piece) report_truncated_header();
-    if (garble) run_.garbler.apply(copy_buffer_.data(), got);
+    if (garble) context_.garbler.apply(copy_buffer_.data(), got);
     files.write(files.archive_destination, copy_buffer_.data(), got);
     count -= got;
   }
 }
 
 void Catalogue::carry_entry_over(CarryMode mode) {
-  services::FileServices& files = run_.files;
-  services::Console& console = run_.console;
+  services::FileServices& files = context_.files;
+  services::Console& console = context_.console;
   const format::EntryHeader header = reader_->header();
   // The header as it is written (G and R change its flags); a volume change
   // while the entry is copied starts the next volume with a copy of it.
@@ -337,7 +335,7 @@ void Catalogue::carry_entry_over(CarryMode mode) {
     bool garble = mode == CarryMode::toggle_garble;
     if (garble) {
       console.text((header.flags & format::kFlagGarbled) != 0 ? kWasUngarbled : kWasGarbled);
-      run_.garbler.restart();
+      context_.garbler.restart();
     }
     files.write(files.archive_destination, written.data(), written.size());
     copy_archive_bytes(header.data_size(), garble);
@@ -357,7 +355,7 @@ std::string Catalogue::carried_prefix(CarryMode mode) {
   // place could write more than was read and overwrite the entries still to
   // come. The reader's drive is unchanged there (a changed drive had its own
   // prefix), so the redundant drive prefix is left out where it does not fit.
-  bool in_place = !run_.files.backup_archive;
+  bool in_place = !context_.files.backup_archive;
   uint64_t room = bytes_walked_ - bytes_carried_ - reader_->header().entry_size;
   if (in_place && prefix.size() > room && prefix.size() >= format::kDrivePrefixSize &&
       static_cast<uint8_t>(prefix[1]) == format::kDriveColon) {
@@ -366,7 +364,7 @@ std::string Catalogue::carried_prefix(CarryMode mode) {
   return prefix;
 }
 
-void Catalogue::finish_carried_entry_volumes() { run_.files.update_continuation_header(); }
+void Catalogue::finish_carried_entry_volumes() { context_.files.update_continuation_header(); }
 
 void Catalogue::note_written_entry(uint16_t date, uint16_t time) {
   uint32_t stamp = stamp_of(date, time);
@@ -380,15 +378,15 @@ std::optional<host::DosStamp> Catalogue::latest_entry_stamp() const {
 }
 
 std::optional<host::DosStamp> Catalogue::rewritten_archive_stamp() const {
-  const startup::Settings& settings = run_.settings;
+  const services::ArchiveSettings& settings = context_.archive_settings;
   // -k also sets -l and takes precedence over it.
-  if (settings.keep_archive_date) return run_.files.archive_stamp_before_run;
+  if (settings.keep_archive_date) return context_.files.archive_stamp_before_run;
   if (settings.latest_archive_date) return latest_entry_stamp();
   return std::nullopt;
 }
 
 void Catalogue::finish_rewrite(bool put_in_place) {
-  services::FileServices& files = run_.files;
+  services::FileServices& files = context_.files;
   files.set_current_destination(files.archive_destination);
   files.close_with_date(rewritten_archive_stamp());
   files.close(files.archive_source);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "catalogue/archive_reader.h"
+#include "catalogue/context.h"
 #include "catalogue/file_specification.h"
 #include "catalogue/list_file_reader.h"
 #include "catalogue/prefix_writer.h"
@@ -30,10 +31,6 @@
 #include "host/host.h"
 #include "host/name_record.h"
 #include "services/file_record.h"
-
-namespace zop::startup {
-struct Run;
-}  // namespace zop::startup
 
 namespace zop::catalogue {
 
@@ -62,7 +59,7 @@ FileSpecification specification_of(const host::NameRecord& name, bool exclusion)
 
 class Catalogue {
  public:
-  explicit Catalogue(startup::Run& run);
+  explicit Catalogue(const Context& context);
   ~Catalogue();
   Catalogue(const Catalogue&) = delete;
   Catalogue& operator=(const Catalogue&) = delete;
@@ -183,7 +180,7 @@ class Catalogue {
   void copy_archive_bytes(uint64_t count, bool garble);
   std::string carried_prefix(CarryMode mode);
 
-  startup::Run& run_;
+  Context context_;
   std::unique_ptr<ArchiveAdapter> archive_;
   std::optional<ArchiveReader> reader_;
   services::ArchivePosition header_position_;

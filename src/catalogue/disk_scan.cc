@@ -9,8 +9,6 @@
 #include "catalogue/stored_path.h"
 #include "host/directory_guard.h"
 #include "host/dos_names.h"
-#include "startup/option_parser.h"
-#include "startup/run.h"
 
 namespace zop::catalogue {
 
@@ -24,8 +22,8 @@ constexpr char kEveryName[host::kFcbLength] = {'?', '?', '?', '?', '?', '?',
 
 class Scan {
  public:
-  Scan(startup::Run& run, Catalogue& catalogue, ScannedDirectories& directories)
-      : run_(run), catalogue_(catalogue), directories_(directories) {}
+  Scan(const Context& context, Catalogue& catalogue, ScannedDirectories& directories)
+      : context_(context), catalogue_(catalogue), directories_(directories) {}
 
   AddResult specification(const host::NameRecord& specification, bool exclusion);
 
@@ -38,7 +36,7 @@ class Scan {
   void report_passed_over(const host::Search& search);
   void refuse(std::string_view message, const host::DirEntry& found);
 
-  startup::Run& run_;
+  const Context& context_;
   Catalogue& catalogue_;
   ScannedDirectories& directories_;
   bool parents_notice_given_ = false;
@@ -59,17 +57,17 @@ class Scan {
 };
 
 AddResult Scan::specification(const host::NameRecord& specification, bool exclusion) {
-  const startup::Settings& settings = run_.settings;
+  const CatalogueSettings& settings = context_.settings;
   specification_ = &specification;
   kind_ = exclusion ? SpecificationKind::exclusion : SpecificationKind::inclusion;
-  own_files_.emplace(run_);
+  own_files_.emplace(context_);
   // The drive's current directory comes back when the specification's scan ends.
-  host::DirectoryGuard keeper(run_.host, specification.drive);
+  host::DirectoryGuard keeper(context_.host, specification.drive);
   std::string_view path = specification.path_text();
   complete_from_root_ = settings.full_drive_info && (path.empty() || path.front() != '\\');
   root_completion_.reset();
   if (complete_from_root_) {
-    root_completion_ = run_.host.current_directory(specification.drive, format::kMaxPathSize);
+    root_completion_ = context_.host.current_directory(specification.drive, format::kMaxPathSize);
   }
   scan_path_.assign(path);
   search_ = specification;
@@ -83,10 +81,10 @@ AddResult Scan::scan_directory(bool recurse) {
   reported_.clear();
   bool found_any = false;
   if (std::unique_ptr<host::Search> files =
-          run_.files.find_first(search_, run_.settings.search_attributes)) {
+          context_.files.find_first(search_, context_.settings.search_attributes)) {
     report_passed_over(*files);
     const std::optional<FullDirectory> here =
-        full_directory(run_.host, specification_->drive, scan_path_.text());
+        full_directory(context_.host, specification_->drive, scan_path_.text());
     while (std::optional<host::DirEntry> found = files->next()) {
       found_any = true;
       if (kind_ == SpecificationKind::inclusion && here &&
@@ -98,8 +96,8 @@ AddResult Scan::scan_directory(bool recurse) {
   }
   if (!recurse) {
     if (!found_any) {
-      run_.console.cant_find_file(*specification_);
-      run_.failure = true;
+      context_.console.cant_find_file(*specification_);
+      context_.failure = true;
     }
     return AddResult::room;
   }
@@ -107,7 +105,7 @@ AddResult Scan::scan_directory(bool recurse) {
   host::NameRecord directories = search_;
   directories.set_directory_name(kEveryName);
   std::unique_ptr<host::Search> entries =
-      run_.files.find_first(directories, kDirectorySearchAttributes);
+      context_.files.find_first(directories, kDirectorySearchAttributes);
   if (!entries) return AddResult::room;
   report_passed_over(*entries);
   const std::string parent(scan_path_.text());
@@ -117,10 +115,10 @@ AddResult Scan::scan_directory(bool recurse) {
     std::copy(entry->name, entry->name + host::kFcbLength, form.begin());
     std::string below = parent + host::dos_name_text(form) + "\\";
     if (below.size() > format::kMaxPathSize) {
-      run_.console.text(kDirectoryTooDeep);
-      run_.console.outside_text(below);
-      run_.console.line_end();
-      run_.failure = true;
+      context_.console.text(kDirectoryTooDeep);
+      context_.console.outside_text(below);
+      context_.console.line_end();
+      context_.failure = true;
       continue;
     }
     scan_path_.assign(below);
@@ -146,8 +144,8 @@ const std::optional<std::string>& Scan::stored_directory() {
   }
   if (stored.valid && stored.left_out_parents && !parents_notice_given_) {
     parents_notice_given_ = true;
-    run_.console.text(kLeftOutParents);
-    run_.console.line_end();
+    context_.console.text(kLeftOutParents);
+    context_.console.line_end();
   }
   stored_.emplace(stored.valid ? std::optional<std::string>(stored.path) : std::nullopt);
   return *stored_;
@@ -167,16 +165,16 @@ AddResult Scan::add_file(const host::DirEntry& found) {
 void Scan::refuse(std::string_view message, const host::DirEntry& found) {
   host::NameRecord file = search_;
   file.set_directory_name(found.name);
-  run_.console.message_and_file_name(message, file);
-  run_.failure = true;
+  context_.console.message_and_file_name(message, file);
+  context_.failure = true;
 }
 
 void Scan::report_passed_over(const host::Search& search) {
   for (const std::string& host_name : search.passed_over()) {
     if (!reported_.insert(host_name).second) continue;
-    run_.console.text(kNoDosName);
-    run_.console.outside_text(std::string(scan_path_.text()) + host::utf8_to_cp437(host_name));
-    run_.console.line_end();
+    context_.console.text(kNoDosName);
+    context_.console.outside_text(std::string(scan_path_.text()) + host::utf8_to_cp437(host_name));
+    context_.console.line_end();
   }
 }
 
@@ -193,12 +191,12 @@ std::string_view ScannedDirectories::disk_path(uint8_t drive, std::string_view s
   return found == directories_.end() ? stored_path : std::string_view(found->second);
 }
 
-void scan_disk(startup::Run& run, Catalogue& catalogue, ScannedDirectories& directories) {
-  Scan scan(run, catalogue, directories);
-  while (startup::next_name(run, run.current_file)) {
-    if (scan.specification(run.current_file, run.names.exclusion_pending) == AddResult::full) {
-      run.console.text(kTooManyFiles);
-      run.failure = true;  // the files after the last one listed are left out
+void scan_disk(const Context& context, Catalogue& catalogue, ScannedDirectories& directories) {
+  Scan scan(context, catalogue, directories);
+  while (context.names.next()) {
+    if (scan.specification(context.names.name(), context.names.exclusion()) == AddResult::full) {
+      context.console.text(kTooManyFiles);
+      context.failure = true;  // the files after the last one listed are left out
       return;
     }
   }

@@ -23,9 +23,7 @@
 #include <string_view>
 #include <utility>
 
-namespace zop::startup {
-struct Run;
-}
+#include "catalogue/context.h"
 
 namespace zop::catalogue {
 
@@ -52,6 +50,6 @@ class ScannedDirectories {
 
 // Scans for every file specification and adds the lines to the catalogue's
 // selection list. An empty list is left to the caller.
-void scan_disk(startup::Run& run, Catalogue& catalogue, ScannedDirectories& directories);
+void scan_disk(const Context& context, Catalogue& catalogue, ScannedDirectories& directories);
 
 }  // namespace zop::catalogue

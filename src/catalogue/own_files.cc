@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "host/drives.h"
-#include "startup/run.h"
 
 namespace zop::catalogue {
 
@@ -45,23 +44,16 @@ std::optional<FullDirectory> full_directory(host::Host& host, uint8_t drive,
   return full;
 }
 
-OwnFiles::OwnFiles(startup::Run& run) {
-  const startup::Settings& settings = run.settings;
-  const host::NameRecord& archive = run.files.archive_destination.name;
-  add(run.host, archive, archive.path_text(), Kind::exact);
-  if (settings.backup_archive) add(run.host, archive, archive.path_text(), Kind::backup);
-  if (settings.multi_volume) add(run.host, archive, archive.path_text(), Kind::volume);
-  for (size_t i = 0; i < startup::kWorkFileCount; ++i) {
-    host::NameRecord name;
-    name.set_name(startup::kWorkFileNames[i]);
-    name.drive = settings.work_drive;
-    if (static_cast<startup::WorkFileKind>(i) == startup::WorkFileKind::kListOutput &&
-        settings.list_output_file) {
-      name.drive = settings.list_output_file->drive;
-      name.name = settings.list_output_file->name;
-      name.extension = settings.list_output_file->extension;
-    }
-    add(run.host, name, settings.work_directory.text(), Kind::exact);
+OwnFiles::OwnFiles(const Context& context) {
+  const services::ArchiveSettings& settings = context.archive_settings;
+  const host::NameRecord& archive = context.files.archive_destination.name;
+  add(context.host, archive, archive.path_text(), Kind::exact);
+  if (settings.backup_archive) add(context.host, archive, archive.path_text(), Kind::backup);
+  if (settings.multi_volume) add(context.host, archive, archive.path_text(), Kind::volume);
+  for (size_t i = 0; i < services::kWorkFileCount; ++i) {
+    const host::NameRecord name =
+        context.work_files.name_of(static_cast<services::WorkFileKind>(i));
+    add(context.host, name, name.path_text(), Kind::exact);
   }
 }
 

@@ -11,12 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/context.h"
 #include "host/host.h"
 #include "host/name_record.h"
-
-namespace zop::startup {
-struct Run;
-}
 
 namespace zop::catalogue {
 
@@ -36,7 +33,7 @@ class OwnFiles {
  public:
   // Takes the names as they stand now: the directories of relative paths
   // are those current at this moment.
-  explicit OwnFiles(startup::Run& run);
+  explicit OwnFiles(const Context& context);
 
   // Whether the file of this 11-character directory name in `directory` is
   // one of the run's own.

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "commands/command_run.h"
 #include "commands/encoder_io.h"
 #include "encoder/pass_driver.h"
 #include "encoder/pass_store.h"
 #include "encoder/tokeniser.h"
 #include "format/archive_format.h"
-#include "startup/run.h"
 
 namespace zop::commands {
 
 namespace {
 
-using startup::WorkFileKind;
+using services::WorkFileKind;
 
 constexpr size_t kCopyPieceSize = 65536;
 constexpr uint8_t kStoredAttributes = 0x2F;  // read-only, hidden, system, label, archive
@@ -33,7 +33,7 @@ struct EntryAdder::Lengths {
   uint64_t original = 0;  // original_length
 };
 
-EntryAdder::EntryAdder(startup::Run& run, catalogue::Catalogue& catalogue)
+EntryAdder::EntryAdder(CommandRun& run, catalogue::Catalogue& catalogue)
     : run_(run), catalogue_(catalogue), passes_(std::make_unique<Passes>(run)) {
   load_preset_dictionary();
 }
@@ -104,7 +104,7 @@ namespace {
 // (first trial) and ZOPSTMP0.TMP (second trial).
 class WorkFilePassStore final : public encoder::PassStore {
  public:
-  explicit WorkFilePassStore(startup::Run& run) : run_(run) {}
+  explicit WorkFilePassStore(CommandRun& run) : run_(run) {}
   codec::ByteSink& create(encoder::PassFile file) override {
     services::FileRecord& record = run_.create_work_file(kind_of(file));
     return slot_of(file).sink.emplace(run_.files, record);
@@ -138,14 +138,14 @@ class WorkFilePassStore final : public encoder::PassStore {
   }
   Slot& slot_of(encoder::PassFile file) { return slots_[static_cast<size_t>(file)]; }
 
-  startup::Run& run_;
+  CommandRun& run_;
   std::array<Slot, encoder::kPassFileCount> slots_;
 };
 
 }  // namespace
 
 struct EntryAdder::Passes {
-  explicit Passes(startup::Run& run)
+  explicit Passes(CommandRun& run)
       : store(run), progress(run.console), driver(run.settings.engine, store, progress) {}
   WorkFilePassStore store;
   ConsoleProgress progress;
@@ -178,10 +178,10 @@ void EntryAdder::copy_trial() {
 // --- One file ----------------------------------------------------------------------
 
 bool EntryAdder::add(const FileToAdd& file) {
-  startup::Run& run = run_;
+  CommandRun& run = run_;
   services::FileServices& files = run.files;
   services::Console& console = run.console;
-  const startup::Settings& settings = run.settings;
+  const Settings& settings = run.settings;
   const encoder::EngineSettings& engine = settings.engine;
 
   console.message_then_file_name(kAdding, file.shown);

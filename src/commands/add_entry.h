@@ -16,9 +16,6 @@
 #include "host/host.h"
 #include "host/name_record.h"
 
-namespace zop::startup {
-struct Run;
-}
 namespace zop::services {
 struct FileRecord;
 }
@@ -27,6 +24,8 @@ class Catalogue;
 }
 
 namespace zop::commands {
+
+struct CommandRun;
 
 inline constexpr std::string_view kAdding = "Adding ";
 inline constexpr std::string_view kBytesOriginal = " bytes original ";
@@ -43,7 +42,7 @@ struct FileToAdd {
 
 class EntryAdder {
  public:
-  EntryAdder(startup::Run& run, catalogue::Catalogue& catalogue);
+  EntryAdder(CommandRun& run, catalogue::Catalogue& catalogue);
   ~EntryAdder();
   EntryAdder(const EntryAdder&) = delete;
   EntryAdder& operator=(const EntryAdder&) = delete;
@@ -69,7 +68,7 @@ class EntryAdder {
   void copy_trial();
   void keep_history(const std::vector<uint8_t>& window);
 
-  startup::Run& run_;
+  CommandRun& run_;
   catalogue::Catalogue& catalogue_;
   std::unique_ptr<Passes> passes_;
   std::vector<uint8_t> preset_;   // -hu: the dictionary file's first bytes

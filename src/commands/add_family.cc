@@ -22,8 +22,8 @@
 #include "catalogue/disk_scan.h"
 #include "catalogue/query_dialogue.h"
 #include "commands/add_entry.h"
+#include "commands/command_run.h"
 #include "commands/handlers.h"
-#include "startup/run.h"
 
 namespace zop::commands {
 
@@ -37,7 +37,7 @@ constexpr std::string_view kFileCount = " file(s)";
 
 enum class AddCommand { add, move, update, freshen };
 
-void set_command_defaults(AddCommand command, startup::Settings& settings) {
+void set_command_defaults(AddCommand command, Settings& settings) {
   ConditionTable& overwrite = settings.overwrite_conditions;
   switch (command) {
     case AddCommand::add:
@@ -92,8 +92,10 @@ catalogue::FileFacts facts_of(const host::DirEntry& found) {
 
 class AddFamily {
  public:
-  explicit AddFamily(startup::Run& run)
-      : run_(run), catalogue_(run), queries_(run.console, catalogue::QueryPlace::archive) {}
+  explicit AddFamily(CommandRun& run)
+      : run_(run),
+        catalogue_(run.catalogue_context()),
+        queries_(run.console, catalogue::QueryPlace::archive) {}
 
   void run(AddCommand command);
 
@@ -103,7 +105,7 @@ class AddFamily {
   void add_line(EntryAdder& adder);
   void finish_archive();
 
-  startup::Run& run_;
+  CommandRun& run_;
   catalogue::Catalogue catalogue_;
   catalogue::QueryDialogue queries_;
   catalogue::ScannedDirectories directories_;
@@ -116,7 +118,7 @@ class AddFamily {
 
 void AddFamily::run(AddCommand command) {
   set_command_defaults(command, run_.settings);
-  catalogue::scan_disk(run_, catalogue_, directories_);
+  catalogue::scan_disk(run_.catalogue_context(), catalogue_, directories_);
   catalogue_.end_if_nothing_selected();
   run_.files.open_archive_for_update();
   catalogue_.restart();
@@ -135,7 +137,7 @@ void AddFamily::run(AddCommand command) {
 }
 
 void AddFamily::carry_over_old_entries() {
-  const startup::Settings& settings = run_.settings;
+  const Settings& settings = run_.settings;
   while (catalogue_.read_next_entry() == catalogue::EntryRead::entry) {
     std::optional<size_t> line = catalogue_.find_line_of_entry();
     if (!line) {
@@ -192,7 +194,7 @@ void AddFamily::finish_archive() {
 }
 
 void AddFamily::add_line(EntryAdder& adder) {
-  const startup::Settings& settings = run_.settings;
+  const Settings& settings = run_.settings;
   services::FileServices& files = run_.files;
   LineFile file(catalogue_.list_line(), directories_);
   const bool in_archive = catalogue_.list_mark(2) == catalogue::kMarkOn;
@@ -238,16 +240,16 @@ void AddFamily::add_line(EntryAdder& adder) {
   }
 }
 
-void run_add_family(startup::Run& run, AddCommand command) {
+void run_add_family(CommandRun& run, AddCommand command) {
   AddFamily family(run);
   family.run(command);
 }
 
 }  // namespace
 
-void add_files(startup::Run& run) { run_add_family(run, AddCommand::add); }
-void move_files(startup::Run& run) { run_add_family(run, AddCommand::move); }
-void update_files(startup::Run& run) { run_add_family(run, AddCommand::update); }
-void freshen_files(startup::Run& run) { run_add_family(run, AddCommand::freshen); }
+void add_files(CommandRun& run) { run_add_family(run, AddCommand::add); }
+void move_files(CommandRun& run) { run_add_family(run, AddCommand::move); }
+void update_files(CommandRun& run) { run_add_family(run, AddCommand::update); }
+void freshen_files(CommandRun& run) { run_add_family(run, AddCommand::freshen); }
 
 }  // namespace zop::commands

@@ -13,13 +13,13 @@
 #include "catalogue/query_dialogue.h"
 #include "codec/decoder.h"
 #include "codec/stream_format.h"
+#include "commands/command_run.h"
 #include "commands/destination_safety.h"
 #include "commands/entry_io.h"
 #include "commands/handlers.h"
 #include "commands/modify_family.h"
 #include "services/program_exit.h"
 #include "services/text_format.h"
-#include "startup/run.h"
 
 namespace zop::commands {
 
@@ -68,7 +68,7 @@ MemberStyle style_of(Member member) {
 
 // Set when the command starts: after the options before the archive name and
 // those of ZOP_SW, before the options among the file specifications.
-void apply_command_defaults(startup::Settings& settings, Member member) {
+void apply_command_defaults(Settings& settings, Member member) {
   if (member == Member::extract_with_paths) {
     settings.recurse_base = true;
     settings.recurse_specified = true;
@@ -96,11 +96,11 @@ struct Lookup {
 
 class Extraction {
  public:
-  Extraction(startup::Run& run, Member member)
+  Extraction(CommandRun& run, Member member)
       : run_(run),
         member_(member),
         style_(style_of(member)),
-        catalogue_(run),
+        catalogue_(run.catalogue_context()),
         queries_(run.console, catalogue::QueryPlace::directory) {}
 
   void run();
@@ -118,7 +118,7 @@ class Extraction {
   void fail_check(std::string_view message);
   void refuse(std::string_view message, const format::EntryHeader& header);
 
-  startup::Run& run_;
+  CommandRun& run_;
   Member member_;
   MemberStyle style_;
   catalogue::Catalogue catalogue_;
@@ -149,7 +149,7 @@ void Extraction::run() {
 }
 
 void Extraction::prepare_decoder() {
-  const startup::Settings& settings = run_.settings;
+  const Settings& settings = run_.settings;
   decoder_.emplace();
   decoder_->set_store_only(settings.engine.store_only);
   decoder_->set_solid(settings.solid);
@@ -171,7 +171,7 @@ void Extraction::handle_entry() {
   const Lookup lookup = look_up(header);
   // Creating a device renames the record: queries name the entry's file.
   const host::NameRecord shown = destination_.name;
-  const startup::Settings& settings = run_.settings;
+  const Settings& settings = run_.settings;
   bool extracted = false;
   if (style_.writes_files && lookup.read_only) {
     run_.console.file_name(shown);
@@ -199,7 +199,7 @@ void Extraction::handle_entry() {
 }
 
 bool Extraction::place_destination(const format::EntryHeader& header) {
-  const startup::Settings& settings = run_.settings;
+  const Settings& settings = run_.settings;
   host::NameRecord& name = destination_.name;
   name.set_directory_name(reinterpret_cast<const char*>(header.name.data()));
   name.drive = 0;
@@ -242,7 +242,7 @@ Lookup Extraction::look_up(const format::EntryHeader& header) {
 
 bool Extraction::extract(const format::EntryHeader& header) {
   services::FileServices& files = run_.files;
-  const startup::Settings& settings = run_.settings;
+  const Settings& settings = run_.settings;
   run_.console.message_then_file_name(style_.progress_word, destination_.name);
   run_.start_entry();
   uint8_t attribute = header.flags & kCreationAttributeBits & settings.attribute_mask;
@@ -308,13 +308,13 @@ void Extraction::refuse(std::string_view message, const format::EntryHeader& hea
   run_.failure = true;
 }
 
-void run_member(startup::Run& run, Member member) { Extraction(run, member).run(); }
+void run_member(CommandRun& run, Member member) { Extraction(run, member).run(); }
 
 }  // namespace
 
-void extract_files(startup::Run& run) { run_member(run, Member::extract); }
-void extract_with_paths(startup::Run& run) { run_member(run, Member::extract_with_paths); }
-void test_files(startup::Run& run) { run_member(run, Member::test); }
-void sample_files(startup::Run& run) { run_member(run, Member::sample); }
+void extract_files(CommandRun& run) { run_member(run, Member::extract); }
+void extract_with_paths(CommandRun& run) { run_member(run, Member::extract_with_paths); }
+void test_files(CommandRun& run) { run_member(run, Member::test); }
+void sample_files(CommandRun& run) { run_member(run, Member::sample); }
 
 }  // namespace zop::commands

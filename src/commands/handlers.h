@@ -4,25 +4,23 @@
 // services/program_exit.h (returning is the normal exit with no message).
 #pragma once
 
-namespace zop::startup {
-struct Run;
-}
-
 namespace zop::commands {
 
-void add_files(startup::Run& run);           // A
-void delete_files(startup::Run& run);        // D
-void extract_files(startup::Run& run);       // E
-void freshen_files(startup::Run& run);       // F
-void garble_files(startup::Run& run);        // G
-void list_files(startup::Run& run);          // L
-void move_files(startup::Run& run);          // M
-void rename_files(startup::Run& run);        // N
-void remove_paths(startup::Run& run);        // R
-void sample_files(startup::Run& run);        // S
-void test_files(startup::Run& run);          // T
-void update_files(startup::Run& run);        // U
-void verbose_list_files(startup::Run& run);  // V
-void extract_with_paths(startup::Run& run);  // X
+struct CommandRun;
+
+void add_files(CommandRun& run);           // A
+void delete_files(CommandRun& run);        // D
+void extract_files(CommandRun& run);       // E
+void freshen_files(CommandRun& run);       // F
+void garble_files(CommandRun& run);        // G
+void list_files(CommandRun& run);          // L
+void move_files(CommandRun& run);          // M
+void rename_files(CommandRun& run);        // N
+void remove_paths(CommandRun& run);        // R
+void sample_files(CommandRun& run);        // S
+void test_files(CommandRun& run);          // T
+void update_files(CommandRun& run);        // U
+void verbose_list_files(CommandRun& run);  // V
+void extract_with_paths(CommandRun& run);  // X
 
 }  // namespace zop::commands

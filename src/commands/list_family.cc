@@ -7,9 +7,9 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/listing_format.h"
+#include "commands/command_run.h"
 #include "commands/handlers.h"
-#include "startup/name_parser.h"
-#include "startup/run.h"
+#include "host/name_parser.h"
 
 namespace zop::commands {
 
@@ -36,7 +36,7 @@ bool name_usable(host::Host& host, const std::string& dos_name) {
 
 // The rename dialogue after an entry line: the new name, in the archive's
 // 11-byte form, or none when the name stays.
-std::optional<format::EntryName> ask_new_name(startup::Run& run) {
+std::optional<format::EntryName> ask_new_name(CommandRun& run) {
   bool refused = false;
   for (;;) {
     std::optional<std::string> answer = run.console.answer_line(kRenameAnswerLength);
@@ -46,7 +46,7 @@ std::optional<format::EntryName> ask_new_name(startup::Run& run) {
       host::PathBuffer scratch;
       host::NameRecord name;
       name.path = &scratch;
-      startup::parse_name(*answer, name, false);
+      host::parse_name(*answer, name, false);
       if (name_usable(run.host, name.dos_name())) {
         format::EntryName bytes;
         auto eleven = name.directory_name();
@@ -63,14 +63,14 @@ std::optional<format::EntryName> ask_new_name(startup::Run& run) {
 // Writes the new name over the entry's name field, in place; with volumes a
 // name that straddles a volume end goes on after the next volume's
 // continuation header.
-void rename_entry(startup::Run& run, const format::EntryName& name,
+void rename_entry(CommandRun& run, const format::EntryName& name,
                   services::ArchivePosition header) {
   run.files.overwrite_archive(header, name.data(), name.size());
 }
 
-void list_archive(startup::Run& run, bool renaming) {
+void list_archive(CommandRun& run, bool renaming) {
   run.settings.full_drive_info = true;
-  catalogue::Catalogue catalogue(run);
+  catalogue::Catalogue catalogue(run.catalogue_context());
   // N writes new names into the archive: one writer, and no reader meanwhile.
   if (renaming) run.files.archive_lock_mode = host::LockMode::kExclusive;
   catalogue.select_from_archive({});
@@ -91,14 +91,14 @@ void list_archive(startup::Run& run, bool renaming) {
 
 }  // namespace
 
-void list_files(startup::Run& run) { list_archive(run, false); }
+void list_files(CommandRun& run) { list_archive(run, false); }
 
-void verbose_list_files(startup::Run& run) {
+void verbose_list_files(CommandRun& run) {
   run.settings.recurse_base = true;
   run.settings.recurse_specified = true;
   list_archive(run, false);
 }
 
-void rename_files(startup::Run& run) { list_archive(run, true); }
+void rename_files(CommandRun& run) { list_archive(run, true); }
 
 }  // namespace zop::commands

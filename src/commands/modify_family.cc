@@ -5,9 +5,9 @@
 // its path prefix whenever it differs from the last path written.
 #include "commands/modify_family.h"
 
+#include "commands/command_run.h"
 #include "commands/handlers.h"
 #include "services/console.h"
-#include "startup/run.h"
 
 namespace zop::commands {
 
@@ -16,12 +16,12 @@ namespace {
 constexpr std::string_view kDeletingFrom = "\r\nDeleting from";
 constexpr std::string_view kFileCountTail = " file(s)";
 
-void drop_entry(startup::Run& run, const catalogue::Catalogue& catalogue) {
+void drop_entry(CommandRun& run, const catalogue::Catalogue& catalogue) {
   run.console.name_field(reinterpret_cast<const char*>(catalogue.header().name.data()));
   run.console.line_end();
 }
 
-void act_on_marked_entry(startup::Run& run, catalogue::Catalogue& catalogue,
+void act_on_marked_entry(CommandRun& run, catalogue::Catalogue& catalogue,
                          MarkedEntryAction action) {
   switch (action) {
     case MarkedEntryAction::drop:
@@ -36,7 +36,7 @@ void act_on_marked_entry(startup::Run& run, catalogue::Catalogue& catalogue,
   }
 }
 
-void announce_deletion(startup::Run& run) {
+void announce_deletion(CommandRun& run) {
   run.console.archive_notice(kDeletingFrom, run.files.archive_destination.name);
 }
 
@@ -47,8 +47,8 @@ catalogue::SelectionStyle modify_selection(bool announce) {
   return style;
 }
 
-void modify_archive(startup::Run& run, bool announce_selection, MarkedEntryAction action) {
-  catalogue::Catalogue catalogue(run);
+void modify_archive(CommandRun& run, bool announce_selection, MarkedEntryAction action) {
+  catalogue::Catalogue catalogue(run.catalogue_context());
   run.files.archive_lock_mode = host::LockMode::kExclusive;
   catalogue.select_from_archive(modify_selection(announce_selection));
   if (action == MarkedEntryAction::drop) announce_deletion(run);
@@ -58,7 +58,7 @@ void modify_archive(startup::Run& run, bool announce_selection, MarkedEntryActio
 
 }  // namespace
 
-void rewrite_archive(startup::Run& run, catalogue::Catalogue& catalogue, MarkedEntryAction action) {
+void rewrite_archive(CommandRun& run, catalogue::Catalogue& catalogue, MarkedEntryAction action) {
   catalogue.restart_list();
   bool have_line = catalogue.next_list_line();
   run.files.open_archive_for_writing();
@@ -79,21 +79,19 @@ void rewrite_archive(startup::Run& run, catalogue::Catalogue& catalogue, MarkedE
   catalogue.finish_rewrite();
 }
 
-void delete_marked_entries(startup::Run& run, catalogue::Catalogue& catalogue) {
+void delete_marked_entries(CommandRun& run, catalogue::Catalogue& catalogue) {
   announce_deletion(run);
   rewrite_archive(run, catalogue, MarkedEntryAction::drop);
 }
 
-void print_file_count(startup::Run& run, const catalogue::Catalogue& catalogue) {
+void print_file_count(CommandRun& run, const catalogue::Catalogue& catalogue) {
   run.console.number(static_cast<uint32_t>(catalogue.line_count()));
   run.console.text(kFileCountTail);
   run.console.line_end();
 }
 
-void delete_files(startup::Run& run) { modify_archive(run, false, MarkedEntryAction::drop); }
-void garble_files(startup::Run& run) {
-  modify_archive(run, true, MarkedEntryAction::toggle_garble);
-}
-void remove_paths(startup::Run& run) { modify_archive(run, true, MarkedEntryAction::remove_path); }
+void delete_files(CommandRun& run) { modify_archive(run, false, MarkedEntryAction::drop); }
+void garble_files(CommandRun& run) { modify_archive(run, true, MarkedEntryAction::toggle_garble); }
+void remove_paths(CommandRun& run) { modify_archive(run, true, MarkedEntryAction::remove_path); }
 
 }  // namespace zop::commands

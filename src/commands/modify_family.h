@@ -5,11 +5,9 @@
 
 #include "catalogue/catalogue.h"
 
-namespace zop::startup {
-struct Run;
-}
-
 namespace zop::commands {
+
+struct CommandRun;
 
 // The list-file mark that says "delete or change this entry".
 inline constexpr int kActOnEntryMark = 4;
@@ -24,13 +22,13 @@ enum class MarkedEntryAction {
 // Opens the archive for writing (the backup of -hb / -hk first), prints a
 // line end and walks the archive once against the list file; at the end the
 // archive is cut after the last byte written, dated and closed.
-void rewrite_archive(startup::Run& run, catalogue::Catalogue& catalogue, MarkedEntryAction action);
+void rewrite_archive(CommandRun& run, catalogue::Catalogue& catalogue, MarkedEntryAction action);
 
 // The extract commands' delete pass over the entries they marked:
 // "\r\nDeleting from archive: " and the archive, then the rewrite.
-void delete_marked_entries(startup::Run& run, catalogue::Catalogue& catalogue);
+void delete_marked_entries(CommandRun& run, catalogue::Catalogue& catalogue);
 
 // The count of the selection's lines and " file(s)", which ends every command.
-void print_file_count(startup::Run& run, const catalogue::Catalogue& catalogue);
+void print_file_count(CommandRun& run, const catalogue::Catalogue& catalogue);
 
 }  // namespace zop::commands

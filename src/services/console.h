@@ -12,9 +12,19 @@
 
 #include "host/host.h"
 #include "host/name_record.h"
-#include "startup/settings.h"
 
 namespace zop::services {
+
+inline constexpr uint16_t kDefaultPageSize = 23;
+
+// The options the console reads. A "g" answer sets assume_yes for the rest
+// of the run.
+struct ConsoleSettings {
+  bool names_without_paths = false;       // -n
+  bool single_key_answers = false;        // -y
+  bool assume_yes = false;                // -hy, or the answer "g"
+  uint16_t page_size = kDefaultPageSize;  // -hp
+};
 
 struct Answer {
   char key = 0;        // lower case (bit 5 set); "g" has become "a"
@@ -30,7 +40,7 @@ enum class AtEndOfInput {
 
 class Console {
  public:
-  Console(host::Host& host, startup::Settings& settings, bool& failure_mark)
+  Console(host::Host& host, ConsoleSettings& settings, bool& failure_mark)
       : host_(host), settings_(settings), failure_mark_(failure_mark) {}
 
   // Takes the error exit with "\r\n  Break signaled!" when a break is pending.
@@ -96,10 +106,10 @@ class Console {
   std::optional<std::string> read_answer(bool single_key);
 
   host::Host& host_;
-  startup::Settings& settings_;
+  ConsoleSettings& settings_;
   bool& failure_mark_;
   bool breaks_ignored_ = false;
-  uint32_t lines_left_ = startup::kDefaultPageSize;
+  uint32_t lines_left_ = kDefaultPageSize;
 };
 
 }  // namespace zop::services

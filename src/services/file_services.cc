@@ -37,7 +37,7 @@ class FileServices::DirectoryVisit {
   std::optional<host::DirectoryGuard> guard_;
 };
 
-FileServices::FileServices(host::Host& host, Console& console, startup::Settings& settings,
+FileServices::FileServices(host::Host& host, Console& console, ArchiveSettings& settings,
                            EntryChecksum& checksum, bool& failure_mark)
     : host_(host),
       console_(console),

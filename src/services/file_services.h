@@ -21,7 +21,6 @@
 #include "services/console.h"
 #include "services/file_record.h"
 #include "services/volume_names.h"
-#include "startup/settings.h"
 
 namespace zop::services {
 
@@ -56,9 +55,23 @@ inline constexpr std::string_view kTooManyVolumes =
 
 enum class Recovery { kRetry, kIgnore };
 
+inline constexpr uint32_t kMinimumVolumeSize = 65280;
+
+// The options the file services read. Opening an archive whose first volume
+// is longer than a volume sets backup_archive.
+struct ArchiveSettings {
+  bool multi_volume = false;  // -v
+  uint32_t volume_size = kMinimumVolumeSize;
+  bool volume_prompt = false;         // -v?
+  bool latest_archive_date = false;   // -l
+  bool keep_archive_date = false;     // -k
+  bool backup_archive = false;        // -hb, -hk
+  bool delete_backup_at_end = false;  // -hk
+};
+
 class FileServices {
  public:
-  FileServices(host::Host& host, Console& console, startup::Settings& settings,
+  FileServices(host::Host& host, Console& console, ArchiveSettings& settings,
                EntryChecksum& checksum, bool& failure_mark);
 
   // --- The archive -------------------------------------------------------
@@ -263,7 +276,7 @@ class FileServices {
 
   host::Host& host_;
   Console& console_;
-  startup::Settings& settings_;
+  ArchiveSettings& settings_;
   EntryChecksum& checksum_;
   bool& failure_mark_;
   std::unique_ptr<host::FileLock> archive_lock_;

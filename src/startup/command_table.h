@@ -4,13 +4,15 @@
 #include <span>
 #include <string_view>
 
-namespace zop::startup {
+namespace zop::commands {
+struct CommandRun;
+}
 
-struct Run;
+namespace zop::startup {
 
 inline constexpr std::string_view kCommandLetters = "ADEFGLMNRSTUVX";
 
-using CommandHandler = void (*)(Run& run);
+using CommandHandler = void (*)(commands::CommandRun& run);
 
 struct CommandEntry {
   char letter;

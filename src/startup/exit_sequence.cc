@@ -27,12 +27,12 @@ class CleanUp {
   // Runs the steps not yet begun; may throw the error exit of an Abort.
   void run_steps(services::ExitMode mode) {
     once(Step::kCloseFiles, [this] { close_files(); });
-    once(Step::kDeleteHistory, [this] { delete_work_file(WorkFileKind::kHistory); });
-    once(Step::kDeleteTokens, [this] { delete_work_file(WorkFileKind::kTokens); });
-    once(Step::kDeleteTrial1, [this] { delete_work_file(WorkFileKind::kTrial1); });
-    once(Step::kDeleteTrial0, [this] { delete_work_file(WorkFileKind::kTrial0); });
+    once(Step::kDeleteHistory, [this] { delete_work_file(services::WorkFileKind::kHistory); });
+    once(Step::kDeleteTokens, [this] { delete_work_file(services::WorkFileKind::kTokens); });
+    once(Step::kDeleteTrial1, [this] { delete_work_file(services::WorkFileKind::kTrial1); });
+    once(Step::kDeleteTrial0, [this] { delete_work_file(services::WorkFileKind::kTrial0); });
     once(Step::kDeleteListFile, [this] {
-      if (!run_.settings.list_output_file) delete_work_file(WorkFileKind::kListOutput);
+      if (!run_.settings.list_output_file) delete_work_file(services::WorkFileKind::kListOutput);
     });
     // The backup goes before the return to the start-up directory: its path
     // may be relative to the directory -ha made current.
@@ -64,15 +64,15 @@ class CleanUp {
     files.close_quietly(files.archive_destination);
     files.close_quietly(run_.list_input);
     files.close_quietly(run_.dictionary);
-    for (WorkFile& work : run_.work_files) files.close_quietly(work.file);
+    for (services::WorkFile& work : run_.work_files.all()) files.close_quietly(work.file);
   }
 
-  void delete_work_file(WorkFileKind kind) {
-    WorkFile& work = run_.work_file(kind);
+  void delete_work_file(services::WorkFileKind kind) {
+    services::WorkFile& work = run_.work_files.file(kind);
     if (!work.created) return;
     // An add pass may have given a record the other trial file's name.
-    if (kind != WorkFileKind::kListOutput) {
-      work.file.name.set_name(kWorkFileNames[static_cast<size_t>(kind)]);
+    if (kind != services::WorkFileKind::kListOutput) {
+      work.file.name.set_name(services::kWorkFileNames[static_cast<size_t>(kind)]);
     }
     work.created = false;
     try {

@@ -29,9 +29,9 @@ struct ScannedOption {
 ScannedOption scan_option(CommandText& text, const Word& word) {
   ScannedOption option;
   size_t position = word.start + 1;
-  char letter = fold_upper(text.at(position++));
+  char letter = host::fold_upper(text.at(position++));
   bool h_group = letter == 'H';
-  if (h_group) letter = fold_upper(text.at(position++));
+  if (h_group) letter = host::fold_upper(text.at(position++));
   option.entry = find_option(letter, h_group);
   option.parameter_start = position;
   text.parse =
@@ -80,8 +80,8 @@ bool produce_name(Run& run, host::NameRecord& target, bool list_first) {
 
 }  // namespace
 
-NameParse parse_word_as_name(Run& run, std::string_view word, host::NameRecord& target) {
-  NameParse result = parse_name(word, target, run.settings.full_drive_info);
+host::NameParse parse_word_as_name(Run& run, std::string_view word, host::NameRecord& target) {
+  host::NameParse result = host::parse_name(word, target, run.settings.full_drive_info);
   if (result.path_too_long) {
     run.console.text(kPathTooLong);
     run.console.outside_text(word);
@@ -108,7 +108,7 @@ ParserOutcome run_option_parser(Run& run, host::NameRecord& target) {
   }
   if (run.names.default_counter == 0) {
     target.drive = 0;
-    run.names.last_parse = parse_name("", target, false);
+    run.names.last_parse = host::parse_name("", target, false);
     return ParserOutcome::kName;
   }
   return ParserOutcome::kNone;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/name_parser.h"
 #include "host/name_record.h"
-#include "startup/name_parser.h"
 
 namespace zop::startup {
 
@@ -40,7 +40,7 @@ void parse_environment_options(Run& run, host::NameRecord& target);
 
 // The name parser on a word of the command text, a list file or an option
 // parameter; an overlong path ends the run with a message naming it.
-NameParse parse_word_as_name(Run& run, std::string_view word, host::NameRecord& target);
+host::NameParse parse_word_as_name(Run& run, std::string_view word, host::NameRecord& target);
 
 // The value of ZOP_SW as its notice shows it: each byte of a -g password as "*".
 std::string mask_passwords(std::string_view value, bool option_recognition);

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "encoder/engine_settings.h"
-#include "startup/name_parser.h"
+#include "host/name_parser.h"
 #include "startup/number_syntax.h"
 #include "startup/option_parser.h"
 #include "startup/run.h"
@@ -96,7 +96,7 @@ void exclusion(Run& run, const Parameter&) {
 void options_off(Run& run, const Parameter&) { run.names.option_recognition = false; }
 
 void work_drive(Run& run, const Parameter& p) {
-  run.settings.work_drive = static_cast<uint8_t>(fold_upper(p.character) - 64);
+  run.settings.work_drive = static_cast<uint8_t>(host::fold_upper(p.character) - 64);
 }
 
 void compress_only(Run& run, const Parameter&) { run.settings.engine.compress_only = true; }
@@ -209,7 +209,7 @@ constexpr std::array<OptionEntry, kSingleOptionLetters.size()> kSingleOptions = 
     {'S', Kind::kOptionalX, 0, 0, recurse_specified},
     {'T', Kind::kNumber, 2, 62, division_size},
     {'U', Kind::kWordRest, 0, 0, list_file},
-    {'V', Kind::kVolume, kMinimumVolumeSize, 0, multi_volume},
+    {'V', Kind::kVolume, services::kMinimumVolumeSize, 0, multi_volume},
     {'X', Kind::kNone, 0, 0, exclusion},
     {'-', Kind::kNone, 0, 0, options_off},
     {'B', Kind::kCharacter, 0, 0, work_drive},
@@ -263,7 +263,7 @@ uint32_t number_at(const CommandText& text, size_t& position) {
 }
 
 bool optional_character(const CommandText& text, size_t& position, char wanted) {
-  if (fold_upper(text.at(position)) != wanted) return false;
+  if (host::fold_upper(text.at(position)) != wanted) return false;
   ++position;
   return true;
 }
@@ -331,7 +331,7 @@ size_t read_parameter(const CommandText& text, size_t position, const OptionEntr
 uint8_t apply_attribute_letters(std::string_view letters, uint8_t mask) {
   uint8_t bit = 0;
   for (char c : letters) {
-    switch (fold_upper(c)) {
+    switch (host::fold_upper(c)) {
       case 'R':
         bit = host::kAttrReadOnly;
         break;

@@ -32,7 +32,7 @@ std::string command_text_of(const std::vector<std::string>& arguments) {
 char command_letter(std::string_view word) {
   if (word.size() >= 2 && word[1] == ':') word.remove_prefix(2);
   if (word.empty()) return ' ';
-  char letter = fold_upper(word[0]);
+  char letter = host::fold_upper(word[0]);
   return letter == '*' ? '?' : letter;
 }
 
@@ -71,7 +71,8 @@ void apply_environment(Run& run) {
   run.files.archive_destination.name = archive;
   if (!run.settings.ignore_environment) apply_environment(run);
   run.memory.lay_out(1);
-  handler(run);
+  commands::CommandRun command_run = run.command_run();
+  handler(command_run);
   services::normal_exit();
 }
 

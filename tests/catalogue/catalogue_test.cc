@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_run.h"
 #include "startup/command_table.h"
 #include "startup/help_text.h"
-#include "startup/run.h"
 #include "startup/run_zop.h"
 #include "support/archive_builder.h"
 #include "support/memory_host.h"
@@ -26,12 +26,12 @@ using fixtures::TestEntry;
 
 constexpr uint8_t kInSub = format::kFlagArchive | format::kFlagCurrentPath;
 
-std::function<void(startup::Run&)>& command_body() {
-  static std::function<void(startup::Run&)> body;
+std::function<void(commands::CommandRun&)>& command_body() {
+  static std::function<void(commands::CommandRun&)> body;
   return body;
 }
 
-void run_command_body(startup::Run& run) { command_body()(run); }
+void run_command_body(commands::CommandRun& run) { command_body()(run); }
 
 const std::vector<startup::CommandEntry> kTable = {{'D', run_command_body}};
 
@@ -43,7 +43,8 @@ struct Outcome {
 
 // Runs "d <arguments> arc" with the given body as the command's handler.
 Outcome run_with(fixtures::MemoryHost& host, const std::string& archive,
-                 std::function<void(startup::Run&)> body, std::vector<std::string> arguments = {}) {
+                 std::function<void(commands::CommandRun&)> body,
+                 std::vector<std::string> arguments = {}) {
   host.add_file(0, "ARC.ZOP", archive, host::kAttrArchive, {0x1234, 0x2E21});
   command_body() = std::move(body);
   arguments.insert(arguments.begin(), "d");
@@ -61,8 +62,8 @@ Outcome rewrite(fixtures::MemoryHost& host, const std::string& archive, ModeOf m
                 std::vector<std::string> arguments = {}) {
   return run_with(
       host, archive,
-      [&](startup::Run& run) {
-        Catalogue catalogue(run);
+      [&](commands::CommandRun& run) {
+        Catalogue catalogue(run.catalogue_context());
         catalogue.open_archive();
         run.files.open_archive_for_writing();
         while (catalogue.read_next_entry() == EntryRead::entry) {
@@ -206,8 +207,8 @@ TEST(CatalogueListFile, MarksAreWrittenInPlaceAndReadBackAfterARestart) {
   std::vector<std::string> seen;
   Outcome result =
       run_with(host, archive,
-               [&](startup::Run& run) {
-                 Catalogue catalogue(run);
+               [&](commands::CommandRun& run) {
+                 Catalogue catalogue(run.catalogue_context());
                  catalogue.select_from_archive({.announce = false, .marks = MarkPattern::modify});
                  while (catalogue.next_selected_entry() == EntryRead::entry) {
                    if (named(catalogue.header(), "B")) catalogue.mark_line(2, kMarkOff);
@@ -232,8 +233,8 @@ TEST(CatalogueListFile, TheAddFamilyMarksTheLinesOfOldEntriesBeforeTheListIsWrit
   fixtures::MemoryHost host;
   std::string archive = build_archive({entry("OLD.C").path("SUB\\").flags(kInSub), entry("X.C")});
   run_with(host, archive,
-           [&](startup::Run& run) {
-             Catalogue catalogue(run);
+           [&](commands::CommandRun& run) {
+             Catalogue catalogue(run.catalogue_context());
              catalogue.add_line(0, "", fixtures::dos_name("NEW.C"), SpecificationKind::inclusion);
              catalogue.add_line(0, "SUB\\", fixtures::dos_name("OLD.C"),
                                 SpecificationKind::inclusion);

@@ -9,7 +9,6 @@
 
 #include "services/console.h"
 #include "services/program_exit.h"
-#include "startup/settings.h"
 #include "support/memory_host.h"
 
 namespace zop::catalogue {
@@ -48,12 +47,12 @@ class Dialogue {
   }
   std::string output() const { return host_.output(); }
   bool failure() const { return failure_; }
-  startup::Settings& settings() { return settings_; }
+  services::ConsoleSettings& settings() { return settings_; }
   std::string unread_input() const { return host_.unread_input(); }
 
  private:
   fixtures::MemoryHost host_;
-  startup::Settings settings_;
+  services::ConsoleSettings settings_;
   bool failure_ = false;
   services::Console console_;
   QueryDialogue dialogue_;

@@ -8,11 +8,13 @@
 #include "services/console.h"
 #include "services/file_services.h"
 #include "services/program_exit.h"
-#include "startup/settings.h"
 #include "support/faulty_host.h"
 #include "support/memory_host.h"
 
 namespace zop::testing {
+
+// The options the console and the file services read, in one record.
+struct ServiceSettings : services::ConsoleSettings, services::ArchiveSettings {};
 
 template <typename MemoryHostKind = fixtures::MemoryHost>
 class BasicServicesTest : public ::testing::Test {
@@ -30,7 +32,7 @@ class BasicServicesTest : public ::testing::Test {
 
   MemoryHostKind memory;
   fixtures::FaultyHost host{memory};
-  startup::Settings settings;
+  ServiceSettings settings;
   bool failure = false;
   services::Console console{host, settings, failure};
   services::EntryChecksum checksum;

@@ -9,8 +9,8 @@
 namespace zop::testing {
 namespace {
 
-using ZopRun = startup::Run;
-using startup::WorkFileKind;
+using ZopRun = commands::CommandRun;
+using services::WorkFileKind;
 
 class ExitSequenceTest : public ::testing::Test {
  protected:
@@ -24,7 +24,7 @@ class ExitSequenceTest : public ::testing::Test {
     return {memory.output().substr(startup::banner_text().size()), status};
   }
   static void create(ZopRun& run, WorkFileKind kind) {
-    run.create_work_file(kind);
+    run.work_files.create(kind);
     run.files.write(reinterpret_cast<const uint8_t*>("w"), 1);
   }
 
@@ -114,10 +114,13 @@ TEST_F(ExitSequenceTest, ShortMemoryIsTheErrorExitWithItsMessage) {
 TEST_F(ExitSequenceTest, ADeletionThatAlwaysFailsEndsWithEachStepRunOnce) {
   fixtures::FaultyHost faulty(memory);
   faulty.fail(fixtures::Operation::kRemove, 1, true);
-  InProcessResult result = run({"a", "-hy", "arc"}, [](ZopRun& run) {
-    create(run, WorkFileKind::kTokens);
-    create(run, WorkFileKind::kTrial1);
-  }, &faulty);
+  InProcessResult result = run(
+      {"a", "-hy", "arc"},
+      [](ZopRun& run) {
+        create(run, WorkFileKind::kTokens);
+        create(run, WorkFileKind::kTrial1);
+      },
+      &faulty);
   EXPECT_EQ(result.output,
             "\r\nCan't delete ZOPSTMP2.TMP \r\nRetry, Ignore or Abort? \r\n"
             "\r\nCan't delete ZOPSTMP1.TMP \r\nRetry, Ignore or Abort? \r\n\r\n");
@@ -139,20 +142,17 @@ TEST_F(ExitSequenceTest, TheBaseDirectoryIsMadeAtOnceAndLeftAtTheEnd) {
 
 TEST_F(ExitSequenceTest, OnlyThePathUpToTheLastBackslashIsTheBaseDirectory) {
   memory.add_directory(0, "\\TMP");
-  run({"e", "-ha\\tmp", "arc"}, [this](ZopRun&) {
-    EXPECT_EQ(memory.current_directory(0, 100), "\\");
-  });
-  run({"e", "-ha\\tmp\\", "arc"}, [this](ZopRun&) {
-    EXPECT_EQ(memory.current_directory(0, 100), "\\TMP\\");
-  });
+  run({"e", "-ha\\tmp", "arc"},
+      [this](ZopRun&) { EXPECT_EQ(memory.current_directory(0, 100), "\\"); });
+  run({"e", "-ha\\tmp\\", "arc"},
+      [this](ZopRun&) { EXPECT_EQ(memory.current_directory(0, 100), "\\TMP\\"); });
 }
 
 TEST_F(ExitSequenceTest, NothingToDoLeavesTheDirectoryWhereMinusHaPutIt) {
   memory.add_directory(0, "\\TMP");
   memory.add_file(0, "\\TMP\\ZOPSTMP2.TMP", "");
-  InProcessResult result = run({"e", "-ha\\tmp\\", "arc"}, [](ZopRun&) {
-    services::immediate_exit("\r\nNothing to do!");
-  });
+  InProcessResult result = run({"e", "-ha\\tmp\\", "arc"},
+                               [](ZopRun&) { services::immediate_exit("\r\nNothing to do!"); });
   EXPECT_EQ(result.output, "\r\nNothing to do!\r\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(memory.current_directory(0, 100), "\\TMP\\");

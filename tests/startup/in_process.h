@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_run.h"
 #include "services/program_exit.h"
 #include "startup/command_table.h"
 #include "startup/option_parser.h"
@@ -40,20 +41,22 @@ inline Recorded& recorded() {
 }
 
 // What the recording handler does after it has read the names.
-inline std::function<void(startup::Run&)>& after_names() {
-  static std::function<void(startup::Run&)> action;
+inline std::function<void(commands::CommandRun&)>& after_names() {
+  static std::function<void(commands::CommandRun&)> action;
   return action;
 }
 
-inline void record_handler(startup::Run& run) {
+inline void record_handler(commands::CommandRun& run) {
   Recorded& record = recorded();
   record = Recorded();
-  record.settings_at_start = run.settings;
+  // The handler sees the settings below start-up; they are part of the
+  // start-up's record, which is recorded whole.
+  const auto& settings = static_cast<const startup::Settings&>(run.settings);
+  record.settings_at_start = settings;
   record.archive = describe(run.files.archive_source.name);
-  while (startup::next_name(run, run.current_file)) {
-    record.names.push_back(describe(run.current_file, run.names.exclusion_pending));
-  }
-  record.settings = run.settings;
+  while (run.names.next())
+    record.names.push_back(describe(run.names.name(), run.names.exclusion()));
+  record.settings = settings;
   if (after_names()) after_names()(run);
 }
 

@@ -1,4 +1,4 @@
-#include "startup/name_parser.h"
+#include "host/name_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(NameParser, DrivePathBaseAndExtension) {
     host::PathBuffer path;
     host::NameRecord record;
     record.path = &path;
-    startup::NameParse result = startup::parse_name(c.word, record, false);
+    host::NameParse result = host::parse_name(c.word, record, false);
     EXPECT_FALSE(result.path_too_long);
     EXPECT_EQ(describe(record), c.parsed);
   }
@@ -51,16 +51,16 @@ TEST(NameParser, ReportsPathAndDriveChanges) {
   host::PathBuffer path;
   host::NameRecord record;
   record.path = &path;
-  EXPECT_TRUE(startup::parse_name("SUB\\A", record, true).path_changed);
-  EXPECT_FALSE(startup::parse_name("SUB\\B", record, true).path_changed);
+  EXPECT_TRUE(host::parse_name("SUB\\A", record, true).path_changed);
+  EXPECT_FALSE(host::parse_name("SUB\\B", record, true).path_changed);
   // The text is compared before upper-casing: a change of case counts.
-  EXPECT_TRUE(startup::parse_name("sub\\C", record, true).path_changed);
-  EXPECT_TRUE(startup::parse_name("D", record, true).path_changed);
-  EXPECT_FALSE(startup::parse_name("E", record, true).drive_changed);
-  EXPECT_TRUE(startup::parse_name("b:E", record, true).drive_changed);
-  EXPECT_FALSE(startup::parse_name("b:F", record, true).drive_changed);
+  EXPECT_TRUE(host::parse_name("sub\\C", record, true).path_changed);
+  EXPECT_TRUE(host::parse_name("D", record, true).path_changed);
+  EXPECT_FALSE(host::parse_name("E", record, true).drive_changed);
+  EXPECT_TRUE(host::parse_name("b:E", record, true).drive_changed);
+  EXPECT_FALSE(host::parse_name("b:F", record, true).drive_changed);
   // Outside full-path mode a drive change is not reported.
-  EXPECT_FALSE(startup::parse_name("c:G", record, false).drive_changed);
+  EXPECT_FALSE(host::parse_name("c:G", record, false).drive_changed);
 }
 
 TEST(NameParser, RefusesAPathLongerThanTheBufferAndKeepsTheRecord) {
@@ -69,10 +69,10 @@ TEST(NameParser, RefusesAPathLongerThanTheBufferAndKeepsTheRecord) {
   record.path = &path;
   std::string fits(65, 'A');
   fits += "\\";
-  ASSERT_FALSE(startup::parse_name(fits + "X", record, false).path_too_long);
+  ASSERT_FALSE(host::parse_name(fits + "X", record, false).path_too_long);
   EXPECT_EQ(path.length(), 66);
   std::string longer = "B" + fits;
-  EXPECT_TRUE(startup::parse_name(longer + "Y", record, false).path_too_long);
+  EXPECT_TRUE(host::parse_name(longer + "Y", record, false).path_too_long);
   EXPECT_EQ(describe(record), fits + "|X       .   ");
 }
 

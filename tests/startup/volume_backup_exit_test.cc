@@ -15,7 +15,7 @@ class VolumeBackupExitTest : public ::testing::Test {
     memory.add_file(0, "ARC.Z02", std::string(100, 'c'));
   }
   int run(bool fail) {
-    after_names() = [fail](startup::Run& run) {
+    after_names() = [fail](commands::CommandRun& run) {
       run.files.open_archive_for_update();
       run.files.write(reinterpret_cast<const uint8_t*>("new"), 3);
       run.files.close_with_date(std::nullopt);

@@ -1,11 +1,11 @@
-#include "startup/name_parser.h"
+#include "host/name_parser.h"
 
 #include <algorithm>
 #include <string>
 
-namespace zop::startup {
+namespace zop::host {
 
-NameParse parse_name(std::string_view word, host::NameRecord& target, bool full_drive_info) {
+NameParse parse_name(std::string_view word, NameRecord& target, bool full_drive_info) {
   NameParse result;
   std::string text(word);
   std::replace(text.begin(), text.end(), '/', '\\');
@@ -21,7 +21,7 @@ NameParse parse_name(std::string_view word, host::NameRecord& target, bool full_
   std::string_view path = last_separator == std::string_view::npos
                               ? std::string_view()
                               : rest.substr(0, last_separator + 1);
-  if (path.size() > host::PathBuffer::kCapacity) {
+  if (path.size() > PathBuffer::kCapacity) {
     result.path_too_long = true;
     return result;
   }
@@ -29,16 +29,16 @@ NameParse parse_name(std::string_view word, host::NameRecord& target, bool full_
   if (full_drive_info && drive != target.drive) result.drive_changed = true;
   target.drive = drive;
 
-  host::PathBuffer& buffer = *target.path;
+  PathBuffer& buffer = *target.path;
   result.path_changed = buffer.text() != path;
   std::string upper_path(path);
   std::transform(upper_path.begin(), upper_path.end(), upper_path.begin(), fold_upper);
   buffer.assign(upper_path);
 
-  std::array<char, host::kFcbLength> field;
+  std::array<char, kFcbLength> field;
   field.fill(' ');
   field[0] = '*';
-  field[host::kBaseLength] = '*';
+  field[kBaseLength] = '*';
 
   std::string_view name_part = rest.substr(path.size());
   if (!name_part.empty()) {
@@ -47,13 +47,13 @@ NameParse parse_name(std::string_view word, host::NameRecord& target, bool full_
         name_part.substr(0, dot == std::string_view::npos ? name_part.size() : dot);
     std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : name_part.substr(dot + 1);
-    size_t written = std::min(base.size(), host::kFcbLength);
+    size_t written = std::min(base.size(), kFcbLength);
     for (size_t i = 0; i < written; ++i) field[i] = fold_upper(base[i]);
-    if (written < host::kFcbLength) {
-      field[host::kBaseLength] = ' ';
-      size_t room = std::min(host::kExtensionLength, host::kFcbLength - written);
+    if (written < kFcbLength) {
+      field[kBaseLength] = ' ';
+      size_t room = std::min(kExtensionLength, kFcbLength - written);
       for (size_t i = 0; i < room && i < extension.size(); ++i) {
-        field[host::kBaseLength + i] = fold_upper(extension[i]);
+        field[kBaseLength + i] = fold_upper(extension[i]);
       }
     }
   }
@@ -61,4 +61,4 @@ NameParse parse_name(std::string_view word, host::NameRecord& target, bool full_
   return result;
 }
 
-}  // namespace zop::startup
+}  // namespace zop::host

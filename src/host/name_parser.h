@@ -6,7 +6,7 @@
 
 #include "host/name_record.h"
 
-namespace zop::startup {
+namespace zop::host {
 
 struct NameParse {
   bool path_changed = false;   // the path text or length differs from before
@@ -19,9 +19,9 @@ struct NameParse {
 // base (up to 11 characters, running on into the extension) and the
 // extension after the last ".". An empty name part leaves "*.*"; a name
 // without "." has a blank extension; an empty base leaves the name "*".
-NameParse parse_name(std::string_view word, host::NameRecord& target, bool full_drive_info);
+NameParse parse_name(std::string_view word, NameRecord& target, bool full_drive_info);
 
 // Upper case as the program folds it: only "a" to "z".
 inline char fold_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-}  // namespace zop::startup
+}  // namespace zop::host
