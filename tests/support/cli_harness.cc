@@ -154,15 +154,24 @@ CliResult CliSandbox::collect(int exit_status, const std::string& output_path) c
   CliResult result;
   result.exit_status = exit_status;
   result.output = read_whole(output_path);
-  for (auto& entry : fs::recursive_directory_iterator(root_)) {
-    std::string relative = fs::relative(entry.path(), root_).generic_string();
-    if (entry.is_directory()) {
-      result.directories.insert(relative);
-    } else if (entry.is_regular_file()) {
-      result.files[relative] = read_whole(entry.path());
+  // Another run started in the same sandbox may still be making and removing
+  // its files: a walk that loses an entry under its feet is made again.
+  for (;;) {
+    try {
+      for (auto& entry : fs::recursive_directory_iterator(root_)) {
+        std::string relative = fs::relative(entry.path(), root_).generic_string();
+        if (entry.is_directory()) {
+          result.directories.insert(relative);
+        } else if (entry.is_regular_file()) {
+          result.files[relative] = read_whole(entry.path());
+        }
+      }
+      return result;
+    } catch (const fs::filesystem_error&) {
+      result.files.clear();
+      result.directories.clear();
     }
   }
-  return result;
 }
 
 CliResult CliSandbox::run(const CliRun& spec) {
