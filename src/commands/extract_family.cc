@@ -165,9 +165,27 @@ void Extraction::prepare_decoder() {
   decoder_->set_dictionary(bytes.data(), bytes.size());
 }
 
+// Below the base directory, every directory on the way to a destination is
+// entered from the one before without following a link, for as long as the
+// entry is handled: what another process swaps in meanwhile cannot lead
+// outside.
+class LinksRefused {
+ public:
+  LinksRefused(services::FileServices& files, const host::NameRecord* name) : files_(files) {
+    files_.refuse_links_for(name);
+  }
+  ~LinksRefused() { files_.refuse_links_for(nullptr); }
+  LinksRefused(const LinksRefused&) = delete;
+  LinksRefused& operator=(const LinksRefused&) = delete;
+
+ private:
+  services::FileServices& files_;
+};
+
 void Extraction::handle_entry() {
   const format::EntryHeader header = catalogue_.header();
   if (!place_destination(header)) return;
+  LinksRefused links(run_.files, style_.writes_files && below_base_ ? &destination_.name : nullptr);
   const Lookup lookup = look_up(header);
   // Creating a device renames the record: queries name the entry's file.
   const host::NameRecord shown = destination_.name;
@@ -246,7 +264,11 @@ bool Extraction::extract(const format::EntryHeader& header) {
   run_.console.message_then_file_name(style_.progress_word, destination_.name);
   run_.start_entry();
   uint8_t attribute = header.flags & kCreationAttributeBits & settings.attribute_mask;
-  files.create(destination_, attribute);
+  // A file is written beside its destination and takes its place only when
+  // its data is complete: an existing file (or a link in its place) is
+  // replaced, never written through, and a run that stops before the end
+  // leaves it as it was.
+  files.create(destination_, attribute, host::CreateMode::kReplacement);
   files.set_current_source(files.archive_source);
   files.set_entry_data_limit(header.data_size());
   StoredBytes stored(files, run_.garbler, settings.engine.store_only || header.is_stored());

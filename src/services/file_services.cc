@@ -80,17 +80,18 @@ bool FileServices::change_directory(std::string_view path, uint8_t drive,
   if (path.empty()) return true;
   std::string whole(path);
   if (whole.size() > 1 && whole.back() == '\\') whole.pop_back();
-  if (enter(drive, whole)) return true;
-  return walk_and_create(whole, drive, for_file);
+  const bool no_links = &for_file == links_refused_for_;
+  if (enter(drive, whole, no_links)) return true;
+  return walk_and_create(whole, drive, for_file, no_links);
 }
 
-bool FileServices::enter(uint8_t drive, const std::string& path) {
-  if (links_refused_ && path.front() != '\\') return host_.change_directory_below(drive, path);
+bool FileServices::enter(uint8_t drive, const std::string& path, bool no_links) {
+  if (no_links && path.front() != '\\') return host_.change_directory_below(drive, path);
   return host_.change_directory(drive, path);
 }
 
 bool FileServices::walk_and_create(std::string_view path, uint8_t drive,
-                                   const host::NameRecord& for_file) {
+                                   const host::NameRecord& for_file, bool no_links) {
   std::string shown_prefix;
   if (drive != 0) shown_prefix = {host::drive_letter(drive), ':'};
   bool reached = true;
@@ -102,11 +103,11 @@ bool FileServices::walk_and_create(std::string_view path, uint8_t drive,
   while (start < path.size()) {
     size_t end = std::min(path.find('\\', start), path.size());
     std::string level(path.substr(start, end - start));
-    if (!enter(drive, level)) {
+    if (!enter(drive, level, no_links)) {
       console_.text(kCantChangeDirectory);
       console_.outside_text(shown_prefix + std::string(path.substr(0, end)));
       console_.text(kCreatingNotice);
-      if (!create_level(drive, level, for_file)) reached = false;
+      if (!create_level(drive, level, for_file, no_links)) reached = false;
     }
     start = end + 1;
   }
@@ -115,12 +116,12 @@ bool FileServices::walk_and_create(std::string_view path, uint8_t drive,
 }
 
 bool FileServices::create_level(uint8_t drive, const std::string& level,
-                                const host::NameRecord& for_file) {
+                                const host::NameRecord& for_file, bool no_links) {
   for (;;) {
     // The directory may exist already (a retry after a failed change into
     // it): one change after the attempt to make it, whatever that gave.
     host_.make_directory(drive, level);
-    if (enter(drive, level)) return true;
+    if (enter(drive, level, no_links)) return true;
     if (recover(kCantCreateDirectory, for_file) == Recovery::kIgnore) return false;
     console_.text(kCreatingNotice);
   }

@@ -80,7 +80,7 @@ class FileServices {
   FileRecord archive_source;
   FileRecord archive_destination;
   uint32_t archive_write_count = 0;  // bytes written to the archive destination
-  bool archive_created = false;  // by this run (the add family)
+  bool archive_created = false;      // by this run (the add family)
   // The archive's date and time before the run (-k), when it existed.
   std::optional<host::DosStamp> archive_stamp_before_run;
   // The backup made by -hb / -hk in this run, deleted at a normal end with -hk.
@@ -223,10 +223,10 @@ class FileServices {
   // when a directory cannot be created. False when a level was ignored.
   bool change_directory(std::string_view path, uint8_t drive, const host::NameRecord& for_file);
 
-  // While on, the directories of a relative path are entered one level at
-  // a time without following a symbolic link (the destinations that
-  // extraction writes below the base directory).
-  void set_links_refused(bool refused) { links_refused_ = refused; }
+  // The directories of this name's relative path (the destination that
+  // extraction writes below the base directory) are entered one level at a
+  // time without following a symbolic link; null for none.
+  void refuse_links_for(const host::NameRecord* name) { links_refused_for_ = name; }
 
   // Prints the message, the file name and a line end and asks until the
   // answer is r, i or a; a takes the error exit. Ignore marks the run failed.
@@ -239,14 +239,16 @@ class FileServices {
 
   std::unique_ptr<host::File> open_in_directory(FileRecord& record, host::OpenMode mode);
   bool open_with_message(FileRecord& record, host::OpenMode mode, std::string_view message);
-  bool walk_and_create(std::string_view path, uint8_t drive, const host::NameRecord& for_file);
-  bool create_level(uint8_t drive, const std::string& level, const host::NameRecord& for_file);
+  bool walk_and_create(std::string_view path, uint8_t drive, const host::NameRecord& for_file,
+                       bool no_links);
+  bool create_level(uint8_t drive, const std::string& level, const host::NameRecord& for_file,
+                    bool no_links);
   bool make_backup();
   // The archive destination as a replacement beside the archive; false when
   // the directory takes none.
   bool create_replacement_archive();
-  // Enters one level (or a whole path) as the link rule of the moment says.
-  bool enter(uint8_t drive, const std::string& path);
+  // Enters one level (or a whole path), following links unless `no_links`.
+  bool enter(uint8_t drive, const std::string& path, bool no_links);
   bool rename_extension(const host::NameRecord& name, const Extension& extension);
   size_t read_file(FileRecord& record, uint8_t* buffer, size_t count);
   size_t write_file(FileRecord& record, const uint8_t* buffer, size_t count);
@@ -283,7 +285,7 @@ class FileServices {
   std::unique_ptr<host::FileLock> replacement_lock_;  // of the new archive, kept past its close
   std::unique_ptr<host::File> held_replacement_;      // closed by the commands, still open
   bool replacement_pending_ = false;
-  bool links_refused_ = false;
+  const host::NameRecord* links_refused_for_ = nullptr;
   FileRecord* current_source_;
   FileRecord* current_destination_;
   std::optional<uint64_t> entry_data_limit_;

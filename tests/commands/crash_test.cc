@@ -45,8 +45,8 @@ struct Crashed {
 
 // The run, with the machine crashing before its `nth` change (0: never);
 // the number of changes a run that does not crash makes.
-Crashed run_crashing(const std::vector<std::string>& arguments, const std::string& archive,
-                     int nth, int* changes = nullptr) {
+Crashed run_crashing(const std::vector<std::string>& arguments, const std::string& archive, int nth,
+                     int* changes = nullptr) {
   MemoryHost memory;
   set_up(memory, archive);
   FaultyHost host(memory);
@@ -80,8 +80,8 @@ TEST(Crash, AnUpdateOrADeletionLeavesTheOldArchiveOrTheNewOneAtEveryChange) {
       const Crashed crashed = run_crashing(c.arguments, before, nth);
       const std::string left = file_or_nothing(crashed.files, kArchive);
       EXPECT_TRUE(left == before || left == after)
-          << c.name << ", crash before change " << nth << " of " << changes << ": "
-          << left.size() << " bytes";
+          << c.name << ", crash before change " << nth << " of " << changes << ": " << left.size()
+          << " bytes";
     }
   }
 }
