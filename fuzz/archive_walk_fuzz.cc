@@ -25,19 +25,19 @@ void list_selection(std::string_view archive, uint8_t choice) {
   SelectionListSettings list_settings;
   list_settings.keep_doubled_names = (choice & 0x10) != 0;
   list_settings.skip_names = (choice & 0x20) != 0 ? 1 : 0;
-  list_settings.marks = (choice & 0x40) != 0 ? MarkPattern::modify : MarkPattern::all_off;
+  list_settings.marks = (choice & 0x40) != 0 ? MarkPattern::kModify : MarkPattern::kAllOff;
 
   FileSpecification everything;
   everything.pattern = {'*', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '*', ' ', ' '};
   FileSpecification excluded = everything;
-  excluded.kind = SpecificationKind::exclusion;
+  excluded.kind = SpecificationKind::kExclusion;
   excluded.pattern[1] = 'A';
   std::vector<FileSpecification> specifications = {everything, excluded};
 
   MemoryArchiveSource source(archive);
   ArchiveReader reader(source, settings.full_drive_info);
   SelectionList list(list_settings);
-  if (select_from_archive(reader, specifications, settings, list) != WalkResult::done) return;
+  if (select_from_archive(reader, specifications, settings, list) != WalkResult::kDone) return;
   if (list.empty()) return;
   std::string list_file = list.file_bytes();
   MemoryListFileSource list_source(list_file);
@@ -45,7 +45,7 @@ void list_selection(std::string_view archive, uint8_t choice) {
   reader.restart();
   ListingFormatter formatter((choice & 0x80) != 0);
   std::string out = listing_column_header();
-  while (next_selected_entry(reader, lines, settings.full_drive_info) == NextSelected::entry) {
+  while (next_selected_entry(reader, lines, settings.full_drive_info) == NextSelected::kEntry) {
     out += formatter.entry_lines(reader);
     (void)lines.mark_line(4);
   }
@@ -58,7 +58,7 @@ void walk_everything(std::string_view archive, bool full_path_mode) {
   PrefixWriter writer(full_path_mode);
   ListingFormatter formatter(false);
   std::string out;
-  while (reader.read_next_entry() == ReadResult::entry) {
+  while (reader.read_next_entry() == ReadResult::kEntry) {
     out += formatter.entry_lines(reader);
     out += writer.prefix_for_carried_entry(reader.header().has_current_path(), reader.entry_drive(),
                                            reader.entry_path());

@@ -254,7 +254,7 @@ void write_list_file_seeds(const std::string& root) {
       std::string path = i % 3 == 0 ? "" : "SUB\\DIR" + std::to_string(i) + "\\";
       list.add_line(static_cast<uint8_t>(i % 2 == 0 ? 0 : 3), path,
                     fixtures::dos_name("FILE" + std::to_string(i) + (i % 4 ? ".TXT" : "")),
-                    catalogue::SpecificationKind::inclusion);
+                    catalogue::SpecificationKind::kInclusion);
     }
     const std::string bytes = list.file_bytes();
     seeds.write(Bytes(bytes.begin(), bytes.end()));

@@ -19,7 +19,7 @@ void ArchiveReader::restart() {
 
 ReadResult ArchiveReader::read_next_entry() {
   source_.seek(next_position_);
-  if (source_.at_end()) return ReadResult::end;
+  if (source_.at_end()) return ReadResult::kEnd;
 
   std::array<uint8_t, format::kLookAheadSize> ahead;
   size_t available = source_.peek(ahead.data(), ahead.size());
@@ -41,12 +41,12 @@ ReadResult ArchiveReader::read_next_entry() {
   source_.read(ahead.data(), prefixes.header_offset);
   header_position_ = source_.position();
   if (source_.read(header_bytes.data(), format::kHeaderSize) < format::kHeaderSize) {
-    return ReadResult::truncated_header;
+    return ReadResult::kTruncatedHeader;
   }
   header_ = format::decode_header(header_bytes.data());
-  if (header_.entry_size < format::kHeaderSize) return ReadResult::end;
+  if (header_.entry_size < format::kHeaderSize) return ReadResult::kEnd;
   next_position_ = header_position_.advanced(header_.entry_size);
-  return ReadResult::entry;
+  return ReadResult::kEntry;
 }
 
 }  // namespace zop::catalogue

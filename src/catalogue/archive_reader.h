@@ -12,9 +12,9 @@
 namespace zop::catalogue {
 
 enum class ReadResult {
-  end,               // the archive has no further entry
-  entry,             // header() and the path state describe the next entry
-  truncated_header,  // fewer than 28 header bytes were left: the caller reports
+  kEnd,              // the archive has no further entry
+  kEntry,            // header() and the path state describe the next entry
+  kTruncatedHeader,  // fewer than 28 header bytes were left: the caller reports
                      // "\r\nCan't read next record from " and the archive name
 };
 

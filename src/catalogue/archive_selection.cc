@@ -7,11 +7,11 @@ WalkResult select_from_archive(ArchiveReader& reader,
                                const ArchiveSelectionSettings& settings, SelectionList& list) {
   for (;;) {
     switch (reader.read_next_entry()) {
-      case ReadResult::end:
-        return WalkResult::done;
-      case ReadResult::truncated_header:
-        return WalkResult::truncated_header;
-      case ReadResult::entry:
+      case ReadResult::kEnd:
+        return WalkResult::kDone;
+      case ReadResult::kTruncatedHeader:
+        return WalkResult::kTruncatedHeader;
+      case ReadResult::kEntry:
         break;
     }
     const format::EntryHeader& header = reader.header();
@@ -25,8 +25,8 @@ WalkResult select_from_archive(ArchiveReader& reader,
       uint8_t drive = settings.full_drive_info ? reader.entry_drive() : specification.drive;
       std::string_view path =
           entry_path.empty() ? std::string_view(specification.path) : entry_path;
-      if (list.add_line(drive, path, header.name, specification.kind) == AddResult::full) {
-        return WalkResult::done;
+      if (list.add_line(drive, path, header.name, specification.kind) == AddResult::kFull) {
+        return WalkResult::kDone;
       }
     }
   }
@@ -38,16 +38,16 @@ bool line_matches_entry(const ListedFile& line, const ArchiveReader& reader, boo
 }
 
 NextSelected next_selected_entry(ArchiveReader& reader, ListFileReader& list, bool full_path_mode) {
-  if (!list.next_line()) return NextSelected::none;
+  if (!list.next_line()) return NextSelected::kNone;
   ListedFile wanted = parse_list_line(list.line());
   for (;;) {
     switch (reader.read_next_entry()) {
-      case ReadResult::end:
-        return NextSelected::none;
-      case ReadResult::truncated_header:
-        return NextSelected::truncated_header;
-      case ReadResult::entry:
-        if (line_matches_entry(wanted, reader, full_path_mode)) return NextSelected::entry;
+      case ReadResult::kEnd:
+        return NextSelected::kNone;
+      case ReadResult::kTruncatedHeader:
+        return NextSelected::kTruncatedHeader;
+      case ReadResult::kEntry:
+        if (line_matches_entry(wanted, reader, full_path_mode)) return NextSelected::kEntry;
         break;
     }
   }

@@ -14,8 +14,8 @@
 namespace zop::catalogue {
 
 enum class WalkResult {
-  done,              // the selection is complete (it may be empty)
-  truncated_header,  // the archive ended inside a header: the run's error exit
+  kDone,             // the selection is complete (it may be empty)
+  kTruncatedHeader,  // the archive ended inside a header: the run's error exit
 };
 
 // Reads every entry from the reader's position on and, for each
@@ -28,7 +28,7 @@ WalkResult select_from_archive(ArchiveReader& reader,
 // Whether a list line names the reader's current entry.
 bool line_matches_entry(const ListedFile& line, const ArchiveReader& reader, bool full_path_mode);
 
-enum class NextSelected { none, entry, truncated_header };
+enum class NextSelected { kNone, kEntry, kTruncatedHeader };
 
 // Takes the next line of the list and reads entries until one matches it;
 // the entries before it are passed over. Returns none at the end of the

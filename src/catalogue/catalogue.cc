@@ -24,7 +24,7 @@ FileSpecification specification_of(const host::NameRecord& name, bool exclusion)
   std::copy(name.name.begin(), name.name.end(), specification.pattern.begin());
   std::copy(name.extension.begin(), name.extension.end(),
             specification.pattern.begin() + host::kBaseLength);
-  specification.kind = exclusion ? SpecificationKind::exclusion : SpecificationKind::inclusion;
+  specification.kind = exclusion ? SpecificationKind::kExclusion : SpecificationKind::kInclusion;
   specification.path = name.path_text();
   return specification;
 }
@@ -125,18 +125,18 @@ EntryRead Catalogue::read_next_entry() {
   context_.files.clear_entry_data_limit();
   archive_->take_bytes_read();
   switch (reader_->read_next_entry()) {
-    case ReadResult::end:
-      return EntryRead::end;
-    case ReadResult::truncated_header:
+    case ReadResult::kEnd:
+      return EntryRead::kEnd;
+    case ReadResult::kTruncatedHeader:
       report_truncated_header();
-    case ReadResult::entry:
+    case ReadResult::kEntry:
       break;
   }
   header_position_ = reader_->header_position();
   next_position_ = reader_->next_position();
   // The prefixes and the header were read; the data follows.
   bytes_walked_ += archive_->take_bytes_read() - format::kHeaderSize + reader_->header().entry_size;
-  return EntryRead::entry;
+  return EntryRead::kEntry;
 }
 
 void Catalogue::rewind_to_header() { context_.files.set_archive_read_position(header_position_); }
@@ -185,7 +185,7 @@ void Catalogue::select_from_archive(const SelectionStyle& style) {
   mark_pattern_ = style.marks;
   restart();
   if (catalogue::select_from_archive(*reader_, specifications, selection, list()) ==
-      WalkResult::truncated_header) {
+      WalkResult::kTruncatedHeader) {
     report_truncated_header();
   }
   // A full list ends the selection there: the entries after it are not
@@ -254,11 +254,11 @@ void Catalogue::finish_selection() {
 EntryRead Catalogue::next_selected_entry() {
   while (next_list_line()) {
     for (;;) {
-      if (read_next_entry() == EntryRead::end) return EntryRead::end;
-      if (list_line_matches_entry()) return EntryRead::entry;
+      if (read_next_entry() == EntryRead::kEnd) return EntryRead::kEnd;
+      if (list_line_matches_entry()) return EntryRead::kEntry;
     }
   }
-  return EntryRead::end;
+  return EntryRead::kEnd;
 }
 
 bool Catalogue::next_list_line() {
@@ -311,8 +311,8 @@ void Catalogue::carry_entry_over(CarryMode mode) {
   // The header as it is written (G and R change its flags); a volume change
   // while the entry is copied starts the next volume with a copy of it.
   format::HeaderBytes written = format::encode_header(header);
-  if (mode == CarryMode::toggle_garble) written[format::kFlagsOffset] ^= format::kFlagGarbled;
-  if (mode == CarryMode::remove_path) {
+  if (mode == CarryMode::kToggleGarble) written[format::kFlagsOffset] ^= format::kFlagGarbled;
+  if (mode == CarryMode::kRemovePath) {
     written[format::kFlagsOffset] &= static_cast<uint8_t>(~format::kFlagCurrentPath);
   }
   files.set_current_entry_header(written);
@@ -323,7 +323,7 @@ void Catalogue::carry_entry_over(CarryMode mode) {
                 prefix.size());
   }
   rewind_to_header();
-  if (mode == CarryMode::plain) {
+  if (mode == CarryMode::kPlain) {
     copy_archive_bytes(header.entry_size, false);
   } else {
     console.name_field(reinterpret_cast<const char*>(header.name.data()));
@@ -332,7 +332,7 @@ void Catalogue::carry_entry_over(CarryMode mode) {
         read_header.size()) {
       report_truncated_header();
     }
-    bool garble = mode == CarryMode::toggle_garble;
+    bool garble = mode == CarryMode::kToggleGarble;
     if (garble) {
       console.text((header.flags & format::kFlagGarbled) != 0 ? kWasUngarbled : kWasGarbled);
       context_.garbler.restart();
@@ -349,7 +349,7 @@ void Catalogue::carry_entry_over(CarryMode mode) {
 std::string Catalogue::carried_prefix(CarryMode mode) {
   std::string prefix =
       prefix_writer().prefix_for_carried_entry(reader_->header().has_current_path(), entry_drive(),
-                                               entry_path(), mode == CarryMode::remove_path);
+                                               entry_path(), mode == CarryMode::kRemovePath);
   // In full-path mode every path prefix is written after a drive prefix. An
   // archive written without full-path mode has none, so rewriting it in
   // place could write more than was read and overwrite the entries still to

@@ -41,16 +41,16 @@ inline constexpr std::string_view kProcessingNotice = "\r\nProcessing";
 struct SelectionStyle {
   bool announce = true;         // "\r\nProcessing archive: ..." (D selects silently)
   bool extract_family = false;  // attribute test with 0x3F: continuation copies never selected
-  MarkPattern marks = MarkPattern::all_off;  // D, G, R: marks 2 and 4 set
+  MarkPattern marks = MarkPattern::kAllOff;  // D, G, R: marks 2 and 4 set
 };
 
-enum class EntryRead { end, entry };
+enum class EntryRead { kEnd, kEntry };
 
 // What carry_entry_over does with the entry besides copying it.
 enum class CarryMode {
-  plain,          // header and data byte for byte
-  toggle_garble,  // G: flag 0x40 flipped, data through the garbling transformation
-  remove_path,    // R: flag 0x80 cleared, no path prefix written
+  kPlain,         // header and data byte for byte
+  kToggleGarble,  // G: flag 0x40 flipped, data through the garbling transformation
+  kRemovePath,    // R: flag 0x80 cleared, no path prefix written
 };
 
 // A file specification from the next-name iterator's record; `exclusion` as
@@ -149,7 +149,7 @@ class Catalogue {
   // the drive and path prefixes the writer rule needs (against the last path
   // written), then the header and data as the mode says. Notes the entry's
   // date for -l.
-  void carry_entry_over(CarryMode mode = CarryMode::plain);
+  void carry_entry_over(CarryMode mode = CarryMode::kPlain);
   // The writer rule's state, shared with the entries the add family appends.
   PrefixWriter& prefix_writer();
   // An entry written to the archive by other means (the add family's new
@@ -186,7 +186,7 @@ class Catalogue {
   services::ArchivePosition header_position_;
   services::ArchivePosition next_position_;
 
-  MarkPattern mark_pattern_ = MarkPattern::all_off;
+  MarkPattern mark_pattern_ = MarkPattern::kAllOff;
   std::optional<SelectionList> list_;
   std::map<size_t, std::array<uint8_t, kMarkCount>> mark_overrides_;
   std::unique_ptr<ListAdapter> list_file_;

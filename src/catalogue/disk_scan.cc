@@ -43,7 +43,7 @@ class Scan {
 
   // Per specification.
   const host::NameRecord* specification_ = nullptr;
-  SpecificationKind kind_ = SpecificationKind::inclusion;
+  SpecificationKind kind_ = SpecificationKind::kInclusion;
   // Full-path mode, relative specification: the drive's directory in front
   // of the paths; unknown when it has no DOS form of at most 64 bytes.
   bool complete_from_root_ = false;
@@ -59,7 +59,7 @@ class Scan {
 AddResult Scan::specification(const host::NameRecord& specification, bool exclusion) {
   const CatalogueSettings& settings = context_.settings;
   specification_ = &specification;
-  kind_ = exclusion ? SpecificationKind::exclusion : SpecificationKind::inclusion;
+  kind_ = exclusion ? SpecificationKind::kExclusion : SpecificationKind::kInclusion;
   own_files_.emplace(context_);
   // The drive's current directory comes back when the specification's scan ends.
   host::DirectoryGuard keeper(context_.host, specification.drive);
@@ -87,11 +87,11 @@ AddResult Scan::scan_directory(bool recurse) {
         full_directory(context_.host, specification_->drive, scan_path_.text());
     while (std::optional<host::DirEntry> found = files->next()) {
       found_any = true;
-      if (kind_ == SpecificationKind::inclusion && here &&
+      if (kind_ == SpecificationKind::kInclusion && here &&
           own_files_->contains(*here, found->name)) {
         continue;  // the archive being written, or a work file of this run
       }
-      if (add_file(*found) == AddResult::full) return AddResult::full;
+      if (add_file(*found) == AddResult::kFull) return AddResult::kFull;
     }
   }
   if (!recurse) {
@@ -99,14 +99,14 @@ AddResult Scan::scan_directory(bool recurse) {
       context_.console.cant_find_file(*specification_);
       context_.failure = true;
     }
-    return AddResult::room;
+    return AddResult::kRoom;
   }
 
   host::NameRecord directories = search_;
   directories.set_directory_name(kEveryName);
   std::unique_ptr<host::Search> entries =
       context_.files.find_first(directories, kDirectorySearchAttributes);
-  if (!entries) return AddResult::room;
+  if (!entries) return AddResult::kRoom;
   report_passed_over(*entries);
   const std::string parent(scan_path_.text());
   while (std::optional<host::DirEntry> entry = entries->next()) {
@@ -125,9 +125,9 @@ AddResult Scan::scan_directory(bool recurse) {
     AddResult result = scan_directory(true);
     scan_path_.assign(parent);
     stored_.reset();
-    if (result == AddResult::full) return AddResult::full;
+    if (result == AddResult::kFull) return AddResult::kFull;
   }
-  return AddResult::room;
+  return AddResult::kRoom;
 }
 
 const std::optional<std::string>& Scan::stored_directory() {
@@ -155,7 +155,7 @@ AddResult Scan::add_file(const host::DirEntry& found) {
   const std::optional<std::string>& stored = stored_directory();
   if (!stored) {
     refuse(kPathNotStorable, found);
-    return AddResult::room;
+    return AddResult::kRoom;
   }
   format::EntryName name;
   std::copy(found.name, found.name + host::kFcbLength, name.begin());
@@ -194,7 +194,7 @@ std::string_view ScannedDirectories::disk_path(uint8_t drive, std::string_view s
 void scan_disk(const Context& context, Catalogue& catalogue, ScannedDirectories& directories) {
   Scan scan(context, catalogue, directories);
   while (context.names.next()) {
-    if (scan.specification(context.names.name(), context.names.exclusion()) == AddResult::full) {
+    if (scan.specification(context.names.name(), context.names.exclusion()) == AddResult::kFull) {
       context.console.text(kTooManyFiles);
       context.failure = true;  // the files after the last one listed are left out
       return;

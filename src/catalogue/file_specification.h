@@ -17,7 +17,7 @@ struct FileSpecification {
   // 8 name and 3 extension characters, upper case, blank padded; "?" and "*"
   // are wildcards.
   format::EntryName pattern{};
-  SpecificationKind kind = SpecificationKind::inclusion;
+  SpecificationKind kind = SpecificationKind::kInclusion;
   std::string path;  // up to and including the last backslash; empty for none
 };
 

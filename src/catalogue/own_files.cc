@@ -47,13 +47,13 @@ std::optional<FullDirectory> full_directory(host::Host& host, uint8_t drive,
 OwnFiles::OwnFiles(const Context& context) {
   const services::ArchiveSettings& settings = context.archive_settings;
   const host::NameRecord& archive = context.files.archive_destination.name;
-  add(context.host, archive, archive.path_text(), Kind::exact);
-  if (settings.backup_archive) add(context.host, archive, archive.path_text(), Kind::backup);
-  if (settings.multi_volume) add(context.host, archive, archive.path_text(), Kind::volume);
+  add(context.host, archive, archive.path_text(), Kind::kExact);
+  if (settings.backup_archive) add(context.host, archive, archive.path_text(), Kind::kBackup);
+  if (settings.multi_volume) add(context.host, archive, archive.path_text(), Kind::kVolume);
   for (size_t i = 0; i < services::kWorkFileCount; ++i) {
     const host::NameRecord name =
         context.work_files.name_of(static_cast<services::WorkFileKind>(i));
-    add(context.host, name, name.path_text(), Kind::exact);
+    add(context.host, name, name.path_text(), Kind::kExact);
   }
 }
 
@@ -71,11 +71,11 @@ bool OwnFiles::matches(const OwnFile& own, std::string_view name) {
   }
   const std::string_view extension = name.substr(kBaseLength);
   switch (own.kind) {
-    case Kind::exact:
+    case Kind::kExact:
       return extension == std::string_view(own.name).substr(kBaseLength);
-    case Kind::backup:  // BAK, then BK1, BK2, ...
+    case Kind::kBackup:  // BAK, then BK1, BK2, ...
       return extension == "BAK" || (extension[0] == 'B' && extension[1] == 'K');
-    case Kind::volume:  // Z01 ... Z99, Z00 and the backup volumes B01, ...
+    case Kind::kVolume:  // Z01 ... Z99, Z00 and the backup volumes B01, ...
       return (extension[0] == own.name[kBaseLength] || extension[0] == 'B') &&
              is_digit(extension[1]) && is_digit(extension[2]);
   }

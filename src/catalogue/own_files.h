@@ -40,11 +40,11 @@ class OwnFiles {
   bool contains(const FullDirectory& directory, const char name[host::kFcbLength]) const;
 
  private:
-  enum class Kind { exact, backup, volume };
+  enum class Kind { kExact, kBackup, kVolume };
   struct OwnFile {
     FullDirectory directory;
     std::string name;  // 11 characters
-    Kind kind = Kind::exact;
+    Kind kind = Kind::kExact;
   };
 
   void add(host::Host& host, const host::NameRecord& record, std::string_view path, Kind kind);

@@ -22,9 +22,9 @@ bool QueryDialogue::decide(const ConditionTable& table, ConditionUse use, bool d
                            FileFacts destination, FileFacts source, const host::NameRecord& file) {
   Evaluation evaluation = evaluate_conditions(table, destination_exists, destination, source);
   if (evaluation.decision != Decision::kQuery) return evaluation.decision == Decision::kProceed;
-  Verb verb = use == ConditionUse::remove ? Verb::remove
-              : destination_exists        ? Verb::overwrite
-                                          : Verb::create;
+  Verb verb = use == ConditionUse::kRemove ? Verb::kRemove
+              : destination_exists         ? Verb::kOverwrite
+                                           : Verb::kCreate;
   return ask(verb, condition_message(evaluation.condition, destination, source), file);
 }
 
@@ -32,18 +32,18 @@ bool QueryDialogue::ask(Verb verb, std::string_view message, const host::NameRec
   console_.file_name(file);
   console_.text(message);
   if (first_query_) {
-    console_.text(place_ == QueryPlace::archive ? kInThisArchive : kInThisDirectory);
+    console_.text(place_ == QueryPlace::kArchive ? kInThisArchive : kInThisDirectory);
     first_query_ = false;
   }
   std::string_view verb_text = kVerbs[static_cast<size_t>(verb)];
   Remembered& remembered = remembered_[static_cast<size_t>(verb)];
-  if (remembered != Remembered::nothing) {
+  if (remembered != Remembered::kNothing) {
     console_.character(kDash);
     console_.text(verb_text.substr(1));
     console_.text(kIngEnding);
-    if (remembered == Remembered::skip_always) console_.text(kSkippedEnding);
+    if (remembered == Remembered::kSkipAlways) console_.text(kSkippedEnding);
     console_.line_end();
-    return remembered == Remembered::always;
+    return remembered == Remembered::kAlways;
   }
   for (;;) {
     console_.text(verb_text);
@@ -55,10 +55,10 @@ bool QueryDialogue::ask(Verb verb, std::string_view message, const host::NameRec
         case 'n':
           return false;
         case 'a':  // "g" arrives as "a", with every later question answered "a"
-          remembered = Remembered::always;
+          remembered = Remembered::kAlways;
           return true;
         case 's':
-          remembered = Remembered::skip_always;
+          remembered = Remembered::kSkipAlways;
           return false;
         case 'q':
           services::error_exit();

@@ -21,9 +21,9 @@ namespace zop::catalogue {
 
 // Where the destinations of the run are: the add family writes into the
 // archive, the extract family into a directory.
-enum class QueryPlace : uint8_t { archive, directory };
+enum class QueryPlace : uint8_t { kArchive, kDirectory };
 // Which table decides: -o (overwrite or create) or -d (delete the source).
-enum class ConditionUse : uint8_t { overwrite, remove };
+enum class ConditionUse : uint8_t { kOverwrite, kRemove };
 
 inline constexpr std::string_view kInThisArchive = " in this archive";
 inline constexpr std::string_view kInThisDirectory = " in this directory";
@@ -44,8 +44,8 @@ class QueryDialogue {
               FileFacts destination, FileFacts source, const host::NameRecord& file);
 
  private:
-  enum class Verb : uint8_t { overwrite, create, remove };
-  enum class Remembered : uint8_t { nothing, always, skip_always };
+  enum class Verb : uint8_t { kOverwrite, kCreate, kRemove };
+  enum class Remembered : uint8_t { kNothing, kAlways, kSkipAlways };
 
   bool ask(Verb verb, std::string_view message, const host::NameRecord& file);
 

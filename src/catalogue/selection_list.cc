@@ -27,7 +27,7 @@ std::string SelectionList::build_line(uint8_t drive, std::string_view path,
   std::string line = drive != 0 ? format::drive_prefix(drive) : std::string();
   line += path;
   line += list_name(name);
-  bool modify = settings_.marks == MarkPattern::modify;
+  bool modify = settings_.marks == MarkPattern::kModify;
   line += static_cast<char>(kMarkOff);
   line += static_cast<char>(modify ? kMarkOn : kMarkOff);
   line += static_cast<char>(kMarkOff);
@@ -37,7 +37,7 @@ std::string SelectionList::build_line(uint8_t drive, std::string_view path,
 }
 
 AddResult SelectionList::add_line(std::string_view line, SpecificationKind kind) {
-  auto outcome = [this] { return full() ? AddResult::full : AddResult::room; };
+  auto outcome = [this] { return full() ? AddResult::kFull : AddResult::kRoom; };
   if (skip_left_ > 0) {
     --skip_left_;
     return outcome();
@@ -46,7 +46,7 @@ AddResult SelectionList::add_line(std::string_view line, SpecificationKind kind)
   --take_left_;
 
   auto equal = std::find(lines_.begin(), lines_.end(), line);
-  if (kind == SpecificationKind::exclusion) {
+  if (kind == SpecificationKind::kExclusion) {
     if (equal != lines_.end()) {
       occupied_ -= equal->size();
       lines_.erase(equal);

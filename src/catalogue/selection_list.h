@@ -28,15 +28,15 @@ inline constexpr size_t kListCapacity = 0xFF80;
 
 // The marks a new line starts with: the delete, garble and path-removal
 // commands start with marks 2 and 4 set, every other command with none.
-enum class MarkPattern { all_off, modify };
-enum class SpecificationKind { inclusion, exclusion };
-enum class AddResult { room, full };
+enum class MarkPattern { kAllOff, kModify };
+enum class SpecificationKind { kInclusion, kExclusion };
+enum class AddResult { kRoom, kFull };
 
 struct SelectionListSettings {
   uint32_t skip_names = 0;          // -hs: so many candidates are left out first
   uint32_t take_names = 65535;      // -ht: at most so many candidates are taken
   bool keep_doubled_names = false;  // -q
-  MarkPattern marks = MarkPattern::all_off;
+  MarkPattern marks = MarkPattern::kAllOff;
 };
 
 // "NAME.EXT" from an 11-byte directory name: trailing blanks of both parts

@@ -35,23 +35,23 @@ using catalogue::Decision;
 constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
 constexpr std::string_view kFileCount = " file(s)";
 
-enum class AddCommand { add, move, update, freshen };
+enum class AddCommand { kAdd, kMove, kUpdate, kFreshen };
 
 void set_command_defaults(AddCommand command, Settings& settings) {
   ConditionTable& overwrite = settings.overwrite_conditions;
   switch (command) {
-    case AddCommand::add:
+    case AddCommand::kAdd:
       break;
-    case AddCommand::move:
+    case AddCommand::kMove:
       settings.delete_conditions[catalogue::kDestinationMissing] = Decision::kProceed;
       settings.delete_conditions[catalogue::kDestinationExists] = Decision::kProceed;
       break;
-    case AddCommand::update:
+    case AddCommand::kUpdate:
       overwrite[catalogue::kDestinationMissing] = Decision::kProceed;
       overwrite[catalogue::kDestinationExists] = Decision::kProceed;
       overwrite[catalogue::kNewer] = Decision::kSkip;
       break;
-    case AddCommand::freshen:
+    case AddCommand::kFreshen:
       overwrite[catalogue::kDestinationMissing] = Decision::kSkip;
       overwrite[catalogue::kDestinationExists] = Decision::kProceed;
       overwrite[catalogue::kNewer] = Decision::kSkip;
@@ -95,7 +95,7 @@ class AddFamily {
   explicit AddFamily(CommandRun& run)
       : run_(run),
         catalogue_(run.catalogue_context()),
-        queries_(run.console, catalogue::QueryPlace::archive) {}
+        queries_(run.console, catalogue::QueryPlace::kArchive) {}
 
   void run(AddCommand command);
 
@@ -138,7 +138,7 @@ void AddFamily::run(AddCommand command) {
 
 void AddFamily::carry_over_old_entries() {
   const Settings& settings = run_.settings;
-  while (catalogue_.read_next_entry() == catalogue::EntryRead::entry) {
+  while (catalogue_.read_next_entry() == catalogue::EntryRead::kEntry) {
     std::optional<size_t> line = catalogue_.find_line_of_entry();
     if (!line) {
       catalogue_.carry_entry_over();
@@ -151,10 +151,10 @@ void AddFamily::carry_over_old_entries() {
     std::optional<host::DirEntry> found = run_.files.find(file.disk, kSeeEverything);
     catalogue::FileFacts disk = found ? facts_of(*found) : catalogue::FileFacts{};
     bool overwrite =
-        queries_.decide(settings.overwrite_conditions, catalogue::ConditionUse::overwrite, true,
+        queries_.decide(settings.overwrite_conditions, catalogue::ConditionUse::kOverwrite, true,
                         entry, disk, file.shown);
-    bool remove = queries_.decide(settings.delete_conditions, catalogue::ConditionUse::remove, true,
-                                  entry, disk, file.shown);
+    bool remove = queries_.decide(settings.delete_conditions, catalogue::ConditionUse::kRemove,
+                                  true, entry, disk, file.shown);
     catalogue_.set_list_mark(*line, 2, true);
     catalogue_.set_list_mark(*line, 3, !remove);
     catalogue_.set_list_mark(*line, 4, !overwrite);
@@ -205,7 +205,7 @@ void AddFamily::add_line(EntryAdder& adder) {
   bool add = in_archive
                  ? catalogue_.list_mark(4) != catalogue::kMarkOn
                  : queries_.decide(settings.overwrite_conditions,
-                                   catalogue::ConditionUse::overwrite, false, {}, {}, file.shown);
+                                   catalogue::ConditionUse::kOverwrite, false, {}, {}, file.shown);
   std::optional<host::DirEntry> found;
   if (add) {
     found = files.find(file.disk, kSeeEverything);
@@ -230,7 +230,7 @@ void AddFamily::add_line(EntryAdder& adder) {
   const bool kept = add && (!added || entry_damaged_);
   bool remove = !kept && (in_archive ? catalogue_.list_mark(3) != catalogue::kMarkOn
                                      : queries_.decide(settings.delete_conditions,
-                                                       catalogue::ConditionUse::remove, false, {},
+                                                       catalogue::ConditionUse::kRemove, false, {},
                                                        {}, file.shown));
   if (!remove) return;
   if (files.archive_replacement_pending()) {
@@ -247,9 +247,9 @@ void run_add_family(CommandRun& run, AddCommand command) {
 
 }  // namespace
 
-void add_files(CommandRun& run) { run_add_family(run, AddCommand::add); }
-void move_files(CommandRun& run) { run_add_family(run, AddCommand::move); }
-void update_files(CommandRun& run) { run_add_family(run, AddCommand::update); }
-void freshen_files(CommandRun& run) { run_add_family(run, AddCommand::freshen); }
+void add_files(CommandRun& run) { run_add_family(run, AddCommand::kAdd); }
+void move_files(CommandRun& run) { run_add_family(run, AddCommand::kMove); }
+void update_files(CommandRun& run) { run_add_family(run, AddCommand::kUpdate); }
+void freshen_files(CommandRun& run) { run_add_family(run, AddCommand::kFreshen); }
 
 }  // namespace zop::commands

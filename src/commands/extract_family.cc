@@ -44,7 +44,7 @@ constexpr uint8_t kCreationAttributeBits = 0x3E;
 // The destination lookup sees hidden, system and read-only files whatever -w says.
 constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
 
-enum class Member { extract, extract_with_paths, test, sample };  // E X T S
+enum class Member { kExtract, kExtractWithPaths, kTest, kSample };  // E X T S
 
 struct MemberStyle {
   std::string_view progress_word;
@@ -55,12 +55,12 @@ struct MemberStyle {
 
 MemberStyle style_of(Member member) {
   switch (member) {
-    case Member::extract:
-    case Member::extract_with_paths:
+    case Member::kExtract:
+    case Member::kExtractWithPaths:
       return {kExtracting, services::DeviceMode::kNone, true, true};
-    case Member::test:
+    case Member::kTest:
       return {kTesting, services::DeviceMode::kNull, false, true};
-    case Member::sample:
+    case Member::kSample:
       return {kExtracting, services::DeviceMode::kConsole, false, false};
   }
   return {};
@@ -69,11 +69,11 @@ MemberStyle style_of(Member member) {
 // Set when the command starts: after the options before the archive name and
 // those of ZOP_SW, before the options among the file specifications.
 void apply_command_defaults(Settings& settings, Member member) {
-  if (member == Member::extract_with_paths) {
+  if (member == Member::kExtractWithPaths) {
     settings.recurse_base = true;
     settings.recurse_specified = true;
   }
-  if (member == Member::test || member == Member::sample) {
+  if (member == Member::kTest || member == Member::kSample) {
     settings.overwrite_conditions[catalogue::kDestinationMissing] = catalogue::Decision::kProceed;
     settings.overwrite_conditions[catalogue::kDestinationExists] = catalogue::Decision::kProceed;
     settings.attribute_mask &= static_cast<uint8_t>(~host::kAttrVolumeLabel);
@@ -101,7 +101,7 @@ class Extraction {
         member_(member),
         style_(style_of(member)),
         catalogue_(run.catalogue_context()),
-        queries_(run.console, catalogue::QueryPlace::directory) {}
+        queries_(run.console, catalogue::QueryPlace::kDirectory) {}
 
   void run();
 
@@ -134,7 +134,7 @@ void Extraction::run() {
   apply_command_defaults(run_.settings, member_);
   destination_.name.path = &destination_path_;
   destination_.device = style_.device;
-  run_.files.set_console_paging(member_ == Member::sample);
+  run_.files.set_console_paging(member_ == Member::kSample);
   catalogue::SelectionStyle selection;
   selection.extract_family = true;
   // A delete pass rewrites the archive: the run is its one writer from the start.
@@ -143,7 +143,7 @@ void Extraction::run() {
   }
   catalogue_.select_from_archive(selection);
   prepare_decoder();
-  while (catalogue_.next_selected_entry() == catalogue::EntryRead::entry) handle_entry();
+  while (catalogue_.next_selected_entry() == catalogue::EntryRead::kEntry) handle_entry();
   if (delete_pass_) delete_marked_entries(run_, catalogue_);
   print_file_count(run_, catalogue_);
 }
@@ -195,7 +195,7 @@ void Extraction::handle_entry() {
     run_.console.file_name(shown);
     run_.console.message_line(kReadOnlyRefusal);
     run_.failure = true;
-  } else if (queries_.decide(settings.overwrite_conditions, catalogue::ConditionUse::overwrite,
+  } else if (queries_.decide(settings.overwrite_conditions, catalogue::ConditionUse::kOverwrite,
                              lookup.exists, lookup.disk, lookup.entry, shown)) {
     if (style_.writes_files && below_base_ &&
         !replace_destination_link(run_.host, shown.drive, destination_path_.text(),
@@ -209,7 +209,7 @@ void Extraction::handle_entry() {
   if (extracted && style_.writes_files && (header.flags & format::kFlagReadOnly) != 0) {
     run_.console.message_line(kReadOnlyReminder);
   }
-  if (queries_.decide(settings.delete_conditions, catalogue::ConditionUse::remove, lookup.exists,
+  if (queries_.decide(settings.delete_conditions, catalogue::ConditionUse::kRemove, lookup.exists,
                       lookup.disk, lookup.entry, shown)) {
     catalogue_.mark_line(kActOnEntryMark);
     delete_pass_ = true;
@@ -289,8 +289,8 @@ bool Extraction::report_checks(const format::EntryHeader& header, uint64_t writt
   services::Console& console = run_.console;
   bool passed = true;
   if (style_.reports) {
-    console.number(member_ == Member::test ? header.original_length
-                                           : static_cast<uint32_t>(written));
+    console.number(member_ == Member::kTest ? header.original_length
+                                            : static_cast<uint32_t>(written));
     if (style_.writes_files && written != header.original_length) {
       fail_check(kLengthsDiffer);
       passed = false;
@@ -334,9 +334,9 @@ void run_member(CommandRun& run, Member member) { Extraction(run, member).run();
 
 }  // namespace
 
-void extract_files(CommandRun& run) { run_member(run, Member::extract); }
-void extract_with_paths(CommandRun& run) { run_member(run, Member::extract_with_paths); }
-void test_files(CommandRun& run) { run_member(run, Member::test); }
-void sample_files(CommandRun& run) { run_member(run, Member::sample); }
+void extract_files(CommandRun& run) { run_member(run, Member::kExtract); }
+void extract_with_paths(CommandRun& run) { run_member(run, Member::kExtractWithPaths); }
+void test_files(CommandRun& run) { run_member(run, Member::kTest); }
+void sample_files(CommandRun& run) { run_member(run, Member::kSample); }
 
 }  // namespace zop::commands

@@ -77,7 +77,7 @@ void list_archive(CommandRun& run, bool renaming) {
   services::Console& console = run.console;
   console.text(catalogue::listing_column_header());
   catalogue::ListingFormatter formatter(run.settings.names_without_paths);
-  while (catalogue.next_selected_entry() == catalogue::EntryRead::entry) {
+  while (catalogue.next_selected_entry() == catalogue::EntryRead::kEntry) {
     console.text(formatter.entry_lines(catalogue.reader()));
     if (!renaming) continue;
     if (std::optional<format::EntryName> name = ask_new_name(run)) {

@@ -24,14 +24,14 @@ void drop_entry(CommandRun& run, const catalogue::Catalogue& catalogue) {
 void act_on_marked_entry(CommandRun& run, catalogue::Catalogue& catalogue,
                          MarkedEntryAction action) {
   switch (action) {
-    case MarkedEntryAction::drop:
+    case MarkedEntryAction::kDrop:
       drop_entry(run, catalogue);
       return;
-    case MarkedEntryAction::toggle_garble:
-      catalogue.carry_entry_over(catalogue::CarryMode::toggle_garble);
+    case MarkedEntryAction::kToggleGarble:
+      catalogue.carry_entry_over(catalogue::CarryMode::kToggleGarble);
       return;
-    case MarkedEntryAction::remove_path:
-      catalogue.carry_entry_over(catalogue::CarryMode::remove_path);
+    case MarkedEntryAction::kRemovePath:
+      catalogue.carry_entry_over(catalogue::CarryMode::kRemovePath);
       return;
   }
 }
@@ -43,7 +43,7 @@ void announce_deletion(CommandRun& run) {
 catalogue::SelectionStyle modify_selection(bool announce) {
   catalogue::SelectionStyle style;
   style.announce = announce;
-  style.marks = catalogue::MarkPattern::modify;
+  style.marks = catalogue::MarkPattern::kModify;
   return style;
 }
 
@@ -51,7 +51,7 @@ void modify_archive(CommandRun& run, bool announce_selection, MarkedEntryAction 
   catalogue::Catalogue catalogue(run.catalogue_context());
   run.files.archive_lock_mode = host::LockMode::kExclusive;
   catalogue.select_from_archive(modify_selection(announce_selection));
-  if (action == MarkedEntryAction::drop) announce_deletion(run);
+  if (action == MarkedEntryAction::kDrop) announce_deletion(run);
   rewrite_archive(run, catalogue, action);
   print_file_count(run, catalogue);
 }
@@ -64,7 +64,7 @@ void rewrite_archive(CommandRun& run, catalogue::Catalogue& catalogue, MarkedEnt
   run.files.open_archive_for_writing();
   catalogue.restart();
   run.console.line_end();
-  while (catalogue.read_next_entry() == catalogue::EntryRead::entry) {
+  while (catalogue.read_next_entry() == catalogue::EntryRead::kEntry) {
     bool marked = false;
     if (have_line && catalogue.list_line_matches_entry()) {
       marked = catalogue.list_mark(kActOnEntryMark) == catalogue::kMarkOn;
@@ -81,7 +81,7 @@ void rewrite_archive(CommandRun& run, catalogue::Catalogue& catalogue, MarkedEnt
 
 void delete_marked_entries(CommandRun& run, catalogue::Catalogue& catalogue) {
   announce_deletion(run);
-  rewrite_archive(run, catalogue, MarkedEntryAction::drop);
+  rewrite_archive(run, catalogue, MarkedEntryAction::kDrop);
 }
 
 void print_file_count(CommandRun& run, const catalogue::Catalogue& catalogue) {
@@ -90,8 +90,8 @@ void print_file_count(CommandRun& run, const catalogue::Catalogue& catalogue) {
   run.console.line_end();
 }
 
-void delete_files(CommandRun& run) { modify_archive(run, false, MarkedEntryAction::drop); }
-void garble_files(CommandRun& run) { modify_archive(run, true, MarkedEntryAction::toggle_garble); }
-void remove_paths(CommandRun& run) { modify_archive(run, true, MarkedEntryAction::remove_path); }
+void delete_files(CommandRun& run) { modify_archive(run, false, MarkedEntryAction::kDrop); }
+void garble_files(CommandRun& run) { modify_archive(run, true, MarkedEntryAction::kToggleGarble); }
+void remove_paths(CommandRun& run) { modify_archive(run, true, MarkedEntryAction::kRemovePath); }
 
 }  // namespace zop::commands

@@ -14,9 +14,9 @@ inline constexpr int kActOnEntryMark = 4;
 
 // What the rewrite does with an entry whose list line carries mark 4.
 enum class MarkedEntryAction {
-  drop,           // D and the delete pass: its name is printed, nothing copied
-  toggle_garble,  // G
-  remove_path,    // R
+  kDrop,          // D and the delete pass: its name is printed, nothing copied
+  kToggleGarble,  // G
+  kRemovePath,    // R
 };
 
 // Opens the archive for writing (the backup of -hb / -hk first), prints a

@@ -36,7 +36,7 @@ Walk walk(std::string_view archive, bool full_path_mode = true) {
   MemoryArchiveSource source(archive);
   ArchiveReader reader(source, full_path_mode);
   Walk result;
-  while ((result.last = reader.read_next_entry()) == ReadResult::entry) {
+  while ((result.last = reader.read_next_entry()) == ReadResult::kEntry) {
     result.entries.push_back(
         {list_name(reader.header().name), std::string(reader.entry_path()), reader.entry_drive()});
   }
@@ -46,7 +46,7 @@ Walk walk(std::string_view archive, bool full_path_mode = true) {
 TEST(ArchiveReader, AnEmptyFileIsAnEmptyArchive) {
   Walk result = walk("");
   EXPECT_TRUE(result.entries.empty());
-  EXPECT_EQ(result.last, ReadResult::end);
+  EXPECT_EQ(result.last, ReadResult::kEnd);
 }
 
 TEST(ArchiveReader, TwoArchivesJoinedReadAsOne) {
@@ -54,7 +54,7 @@ TEST(ArchiveReader, TwoArchivesJoinedReadAsOne) {
       build_archive({entry("A.TXT").data("alpha"), entry("B.TXT").path("SUB\\").flags(0xA0)});
   std::string second = build_archive({entry("C.TXT").data("gamma")});
   Walk result = walk(first + second);
-  EXPECT_EQ(result.last, ReadResult::end);
+  EXPECT_EQ(result.last, ReadResult::kEnd);
   EXPECT_EQ(result.entries,
             (std::vector<Seen>{{"A.TXT", "", 0}, {"B.TXT", "SUB\\", 0}, {"C.TXT", "", 0}}));
 }
@@ -63,19 +63,19 @@ TEST(ArchiveReader, ACutInsideAHeaderIsTheTruncatedHeaderResult) {
   std::string archive = build_archive({entry("A.TXT").data("alpha"), entry("B.TXT")});
   Walk result = walk(std::string_view(archive).substr(0, archive.size() - 1));
   EXPECT_EQ(result.entries, (std::vector<Seen>{{"A.TXT", "", 0}}));
-  EXPECT_EQ(result.last, ReadResult::truncated_header);
+  EXPECT_EQ(result.last, ReadResult::kTruncatedHeader);
 }
 
 TEST(ArchiveReader, ACutInsideThePrefixOfAnEntryIsTheTruncatedHeaderResult) {
   std::string archive = build_archive({entry("A.TXT")}) + "SUB\\";
-  EXPECT_EQ(walk(archive).last, ReadResult::truncated_header);
+  EXPECT_EQ(walk(archive).last, ReadResult::kTruncatedHeader);
 }
 
 TEST(ArchiveReader, ACutInsideTheLastEntrysDataStillReadsThatEntry) {
   std::string archive = build_archive({entry("A.TXT"), entry("B.TXT").data("beta")});
   Walk result = walk(std::string_view(archive).substr(0, archive.size() - 2));
   EXPECT_EQ(result.entries, (std::vector<Seen>{{"A.TXT", "", 0}, {"B.TXT", "", 0}}));
-  EXPECT_EQ(result.last, ReadResult::end);
+  EXPECT_EQ(result.last, ReadResult::kEnd);
 }
 
 TEST(ArchiveReader, AnEntrySizeBelowTwentyEightEndsTheArchiveSilently) {
@@ -83,7 +83,7 @@ TEST(ArchiveReader, AnEntrySizeBelowTwentyEightEndsTheArchiveSilently) {
       build_archive({entry("A.TXT"), entry("B.TXT").entry_size(10), entry("C.TXT")});
   Walk result = walk(archive);
   EXPECT_EQ(result.entries, (std::vector<Seen>{{"A.TXT", "", 0}}));
-  EXPECT_EQ(result.last, ReadResult::end);
+  EXPECT_EQ(result.last, ReadResult::kEnd);
 }
 
 TEST(ArchiveReader, AnEntryWithoutPathDoesNotEndTheCurrentPath) {
@@ -97,7 +97,7 @@ TEST(ArchiveReader, AHeaderWhoseTimeLowByteIsABackslashIsReadAsAHeader) {
   std::string archive = build_archive({entry("ABCDEFGH.IJK").time(0x1A5C).data("x")});
   MemoryArchiveSource source(archive);
   ArchiveReader reader(source, true);
-  ASSERT_EQ(reader.read_next_entry(), ReadResult::entry);
+  ASSERT_EQ(reader.read_next_entry(), ReadResult::kEntry);
   EXPECT_EQ(reader.header().time, 0x1A5C);
   EXPECT_EQ(reader.header().original_length, 1u);
   EXPECT_FALSE(reader.new_path_signal());
@@ -125,12 +125,12 @@ TEST(ArchiveReader, NewPathSignalIsSetByEveryPrefixUntilCleared) {
                      entry("C.C").drive(0).flags(0x20)});
   MemoryArchiveSource source(archive);
   ArchiveReader reader(source, true);
-  ASSERT_EQ(reader.read_next_entry(), ReadResult::entry);
+  ASSERT_EQ(reader.read_next_entry(), ReadResult::kEntry);
   EXPECT_TRUE(reader.new_path_signal());
   reader.clear_new_path_signal();
-  ASSERT_EQ(reader.read_next_entry(), ReadResult::entry);
+  ASSERT_EQ(reader.read_next_entry(), ReadResult::kEntry);
   EXPECT_FALSE(reader.new_path_signal());
-  ASSERT_EQ(reader.read_next_entry(), ReadResult::entry);
+  ASSERT_EQ(reader.read_next_entry(), ReadResult::kEntry);
   EXPECT_TRUE(reader.new_path_signal());
 }
 
@@ -139,8 +139,8 @@ TEST(ArchiveReader, LeavesTheSourceAtTheDataAndRewindsToTheHeader) {
       build_archive({entry("A.C").data("one"), entry("B.C").path("SUB\\").flags(0x80).data("two")});
   MemoryArchiveSource source(archive);
   ArchiveReader reader(source, true);
-  ASSERT_EQ(reader.read_next_entry(), ReadResult::entry);
-  ASSERT_EQ(reader.read_next_entry(), ReadResult::entry);
+  ASSERT_EQ(reader.read_next_entry(), ReadResult::kEntry);
+  ASSERT_EQ(reader.read_next_entry(), ReadResult::kEntry);
   uint8_t data[3];
   ASSERT_EQ(source.read(data, 3), 3u);
   EXPECT_EQ(std::string(data, data + 3), "two");
@@ -150,7 +150,7 @@ TEST(ArchiveReader, LeavesTheSourceAtTheDataAndRewindsToTheHeader) {
 
   reader.restart();
   EXPECT_EQ(reader.current_path(), "");
-  ASSERT_EQ(reader.read_next_entry(), ReadResult::entry);
+  ASSERT_EQ(reader.read_next_entry(), ReadResult::kEntry);
   EXPECT_EQ(list_name(reader.header().name), "A.C");
 }
 

@@ -19,7 +19,7 @@ std::string selected(std::string_view archive, const std::vector<FileSpecificati
   MemoryArchiveSource source(archive);
   ArchiveReader reader(source, options.selection.full_drive_info);
   SelectionList list(options.list);
-  EXPECT_EQ(select_from_archive(reader, specs, options.selection, list), WalkResult::done);
+  EXPECT_EQ(select_from_archive(reader, specs, options.selection, list), WalkResult::kDone);
   return list.file_bytes();
 }
 
@@ -65,8 +65,8 @@ TEST(SelectFromArchive, SpecificationsAreTriedInOrderForEveryEntry) {
   // Two inclusions selecting one entry give two lines with -q.
   EXPECT_EQ(selected(kSubArchive, {spec("Z.C"), spec("*.C")}, q), "Z.C    \r\nZ.C    \r\n");
   // An exclusion after an inclusion removes its line; one before it does not.
-  EXPECT_EQ(selected(kSubArchive, {spec("*.*"), spec("Z.C", SpecificationKind::exclusion)}), "");
-  EXPECT_EQ(selected(kSubArchive, {spec("Z.C", SpecificationKind::exclusion), spec("*.*")}),
+  EXPECT_EQ(selected(kSubArchive, {spec("*.*"), spec("Z.C", SpecificationKind::kExclusion)}), "");
+  EXPECT_EQ(selected(kSubArchive, {spec("Z.C", SpecificationKind::kExclusion), spec("*.*")}),
             "Z.C    \r\n");
 }
 
@@ -175,9 +175,9 @@ TEST(NextSelectedEntry, PassesOverEntriesWhoseLinesAreMissing) {
   ArchiveReader reader(source, true);
   MemoryListFileSource list_file("C.    \r\n");
   ListFileReader lines(list_file);
-  ASSERT_EQ(next_selected_entry(reader, lines, true), NextSelected::entry);
+  ASSERT_EQ(next_selected_entry(reader, lines, true), NextSelected::kEntry);
   EXPECT_EQ(list_name(reader.header().name), "C.");
-  EXPECT_EQ(next_selected_entry(reader, lines, true), NextSelected::none);
+  EXPECT_EQ(next_selected_entry(reader, lines, true), NextSelected::kNone);
 }
 
 TEST(NextSelectedEntry, ALineWithoutMatchEndsAtTheArchiveEnd) {
@@ -186,8 +186,8 @@ TEST(NextSelectedEntry, ALineWithoutMatchEndsAtTheArchiveEnd) {
   ArchiveReader reader(source, true);
   MemoryListFileSource list_file("B.    \r\nA.    \r\n");
   ListFileReader lines(list_file);
-  ASSERT_EQ(next_selected_entry(reader, lines, true), NextSelected::entry);
-  EXPECT_EQ(next_selected_entry(reader, lines, true), NextSelected::none);
+  ASSERT_EQ(next_selected_entry(reader, lines, true), NextSelected::kEntry);
+  EXPECT_EQ(next_selected_entry(reader, lines, true), NextSelected::kNone);
 }
 
 TEST(LineMatchesEntry, FollowsTheDriveRuleOfEachMode) {
@@ -195,12 +195,12 @@ TEST(LineMatchesEntry, FollowsTheDriveRuleOfEachMode) {
       build_archive({entry("A.C").drive(3).path("\\D\\").flags(0xA0), entry("B.C").flags(0x20)});
   MemoryArchiveSource source(archive);
   ArchiveReader full(source, true);
-  ASSERT_EQ(full.read_next_entry(), ReadResult::entry);
+  ASSERT_EQ(full.read_next_entry(), ReadResult::kEntry);
   EXPECT_TRUE(line_matches_entry(parse_list_line("C:\\D\\A.C    \r\n"), full, true));
   EXPECT_TRUE(line_matches_entry(parse_list_line("\\D\\A.C    \r\n"), full, true));
   EXPECT_FALSE(line_matches_entry(parse_list_line("D:\\D\\A.C    \r\n"), full, true));
   EXPECT_FALSE(line_matches_entry(parse_list_line("C:A.C    \r\n"), full, true));
-  ASSERT_EQ(full.read_next_entry(), ReadResult::entry);
+  ASSERT_EQ(full.read_next_entry(), ReadResult::kEntry);
   // An entry without flag 0x80 has no path and no drive.
   EXPECT_TRUE(line_matches_entry(parse_list_line("B.C    \r\n"), full, true));
   EXPECT_FALSE(line_matches_entry(parse_list_line("C:B.C    \r\n"), full, true));

@@ -16,7 +16,7 @@ namespace zop::catalogue {
 
 // "C:SUB\*.C" as a specification; a bare directory selects all its files.
 inline FileSpecification spec(std::string_view text,
-                              SpecificationKind kind = SpecificationKind::inclusion) {
+                              SpecificationKind kind = SpecificationKind::kInclusion) {
   FileSpecification specification;
   specification.kind = kind;
   if (text.size() >= 2 && text[1] == ':') {
@@ -50,7 +50,7 @@ inline std::string list_archive(std::string_view archive,
   ArchiveReader reader(source, options.selection.full_drive_info);
   SelectionList list(options.list);
   if (select_from_archive(reader, specifications, options.selection, list) ==
-      WalkResult::truncated_header) {
+      WalkResult::kTruncatedHeader) {
     return kReadError;
   }
   if (list.empty()) return kNothingToDo;
@@ -63,8 +63,8 @@ inline std::string list_archive(std::string_view archive,
   ListingFormatter formatter(options.names_without_paths);
   for (;;) {
     NextSelected next = next_selected_entry(reader, lines, options.selection.full_drive_info);
-    if (next == NextSelected::truncated_header) return out + kReadError;
-    if (next == NextSelected::none) break;
+    if (next == NextSelected::kTruncatedHeader) return out + kReadError;
+    if (next == NextSelected::kNone) break;
     out += formatter.entry_lines(reader);
   }
   return out + formatter.closing_lines();

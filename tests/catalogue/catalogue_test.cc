@@ -66,7 +66,7 @@ Outcome rewrite(fixtures::MemoryHost& host, const std::string& archive, ModeOf m
         Catalogue catalogue(run.catalogue_context());
         catalogue.open_archive();
         run.files.open_archive_for_writing();
-        while (catalogue.read_next_entry() == EntryRead::entry) {
+        while (catalogue.read_next_entry() == EntryRead::kEntry) {
           if (std::optional<CarryMode> mode = mode_of(catalogue.header())) {
             catalogue.carry_entry_over(*mode);
           }
@@ -88,7 +88,7 @@ TEST(CatalogueRewrite, CarryingEveryEntryOverKeepsTheArchiveAndCutsWhatFollowsAB
       entry("D.C").path("SUB\\DEEP\\").flags(kInSub),
   });
   fixtures::MemoryHost host;
-  auto plain = [](const format::EntryHeader&) { return CarryMode::plain; };
+  auto plain = [](const format::EntryHeader&) { return CarryMode::kPlain; };
   Outcome kept = rewrite(host, archive, plain);
   EXPECT_EQ(kept.archive, archive);
   EXPECT_EQ(kept.status, 0);
@@ -109,7 +109,7 @@ TEST(CatalogueRewrite, APrefixIsWrittenAgainOnlyWhereThePathDiffersFromTheLastWr
       entry("D.C").flags(kInSub).data("d"),
   });
   Outcome result = rewrite(host, archive, [](const format::EntryHeader& header) {
-    return named(header, "C.C") ? std::nullopt : std::optional(CarryMode::plain);
+    return named(header, "C.C") ? std::nullopt : std::optional(CarryMode::kPlain);
   });
   EXPECT_EQ(result.archive, build_archive({
                                 entry("A.C").path("SUB\\").flags(kInSub).data("a"),
@@ -125,13 +125,13 @@ TEST(CatalogueRewrite, AFullPathRewriteInPlaceNeverWritesMoreThanItRead) {
   TestEntry a = entry("A.C").path("SUB\\").flags(kInSub).data("aaaa");
   TestEntry b = entry("B.C").flags(kInSub).data("b");
   std::string archive = build_archive({a, b});
-  auto plain = [](const format::EntryHeader&) { return CarryMode::plain; };
+  auto plain = [](const format::EntryHeader&) { return CarryMode::kPlain; };
   EXPECT_EQ(rewrite(host, archive, plain, {"-hf"}).archive, archive);
   // Where an entry before was dropped, the drive prefix fits and is written.
   Outcome dropped =
       rewrite(host, build_archive({entry("X.C"), a, b}),
               [](const format::EntryHeader& header) {
-                return named(header, "X.C") ? std::nullopt : std::optional(CarryMode::plain);
+                return named(header, "X.C") ? std::nullopt : std::optional(CarryMode::kPlain);
               },
               {"-hf"});
   EXPECT_EQ(dropped.archive,
@@ -145,7 +145,7 @@ TEST(CatalogueRewrite, PathRemovalClearsTheFlagAndTheNextEntryOfTheGroupGetsTheP
       entry("B.C").flags(kInSub).data("b"),
   });
   Outcome result = rewrite(host, archive, [](const format::EntryHeader& header) {
-    return named(header, "A.C") ? CarryMode::remove_path : CarryMode::plain;
+    return named(header, "A.C") ? CarryMode::kRemovePath : CarryMode::kPlain;
   });
   EXPECT_EQ(result.archive, build_archive({
                                 entry("A.C").flags(format::kFlagArchive).data("a"),
@@ -159,7 +159,7 @@ TEST(CatalogueRewrite, GarbleToggleFlipsTheFlagAndTwiceGivesTheArchiveBack) {
   TestEntry a = entry("A.C").data("some data to hide");
   std::string archive = build_archive({a, entry("B.C").data("kept")});
   auto toggle_a = [](const format::EntryHeader& header) {
-    return named(header, "A.C") ? CarryMode::toggle_garble : CarryMode::plain;
+    return named(header, "A.C") ? CarryMode::kToggleGarble : CarryMode::kPlain;
   };
   Outcome once = rewrite(host, archive, toggle_a, {"-gSecret"});
   ASSERT_EQ(once.archive.size(), archive.size());
@@ -184,7 +184,7 @@ TEST(CatalogueRewrite, TheRewrittenArchiveIsDatedNowOrAsBeforeOrAsItsLatestEntry
       entry("B.C").date(0x2E30).time(0x0002),
       entry("C.C").date(0x2E2F).time(0xFFFF),
   });
-  auto plain = [](const format::EntryHeader&) { return CarryMode::plain; };
+  auto plain = [](const format::EntryHeader&) { return CarryMode::kPlain; };
   struct Case {
     std::vector<std::string> arguments;
     host::DosStamp stamp;
@@ -209,8 +209,8 @@ TEST(CatalogueListFile, MarksAreWrittenInPlaceAndReadBackAfterARestart) {
       run_with(host, archive,
                [&](commands::CommandRun& run) {
                  Catalogue catalogue(run.catalogue_context());
-                 catalogue.select_from_archive({.announce = false, .marks = MarkPattern::modify});
-                 while (catalogue.next_selected_entry() == EntryRead::entry) {
+                 catalogue.select_from_archive({.announce = false, .marks = MarkPattern::kModify});
+                 while (catalogue.next_selected_entry() == EntryRead::kEntry) {
                    if (named(catalogue.header(), "B")) catalogue.mark_line(2, kMarkOff);
                  }
                  catalogue.restart_list();
@@ -235,12 +235,12 @@ TEST(CatalogueListFile, TheAddFamilyMarksTheLinesOfOldEntriesBeforeTheListIsWrit
   run_with(host, archive,
            [&](commands::CommandRun& run) {
              Catalogue catalogue(run.catalogue_context());
-             catalogue.add_line(0, "", fixtures::dos_name("NEW.C"), SpecificationKind::inclusion);
+             catalogue.add_line(0, "", fixtures::dos_name("NEW.C"), SpecificationKind::kInclusion);
              catalogue.add_line(0, "SUB\\", fixtures::dos_name("OLD.C"),
-                                SpecificationKind::inclusion);
+                                SpecificationKind::kInclusion);
              catalogue.open_archive();
              std::vector<std::optional<size_t>> found;
-             while (catalogue.read_next_entry() == EntryRead::entry) {
+             while (catalogue.read_next_entry() == EntryRead::kEntry) {
                found.push_back(catalogue.find_line_of_entry());
                if (found.back()) {
                  catalogue.set_list_mark(*found.back(), 2, true);

@@ -25,7 +25,7 @@ ConditionTable table_of(std::string_view option_text) {
 
 struct Query {
   ConditionTable table = default_overwrite_conditions();
-  ConditionUse use = ConditionUse::overwrite;
+  ConditionUse use = ConditionUse::kOverwrite;
   bool exists = true;
   FileFacts destination = kSource;
 };
@@ -33,7 +33,7 @@ struct Query {
 // One run's dialogue: a console over the memory host, answers from its input.
 class Dialogue {
  public:
-  explicit Dialogue(std::string input, QueryPlace place = QueryPlace::directory)
+  explicit Dialogue(std::string input, QueryPlace place = QueryPlace::kDirectory)
       : console_(host_, settings_, failure_), dialogue_(console_, place) {
     host_.set_input(input);
     file_.set_name("README.TXT");
@@ -99,7 +99,7 @@ TEST(QueryDialogue, TheFirstConditionThatAsksNamesItselfAndThePlaceOnlyOnce) {
        true,
        kFile + "is the same length in this directory. Overwrite" + kAsk},
       {"-dq",
-       {.table = table_of("q"), .use = ConditionUse::remove},
+       {.table = table_of("q"), .use = ConditionUse::kRemove},
        "y\n",
        true,
        kFile + "already exists in this directory. Delete" + kAsk},
@@ -129,7 +129,7 @@ TEST(QueryDialogue, ConditionsThatDoNotAskReadNoInputAndPrintNothing) {
        true},
       {"default: a missing destination is created", {.exists = false}, true},
       {"default delete table",
-       {.table = default_delete_conditions(), .use = ConditionUse::remove},
+       {.table = default_delete_conditions(), .use = ConditionUse::kRemove},
        false},
   };
   for (const Case& c : cases) {
@@ -142,7 +142,7 @@ TEST(QueryDialogue, ConditionsThatDoNotAskReadNoInputAndPrintNothing) {
 }
 
 TEST(QueryDialogue, OneOOneQZeroStillAsksAboutExistingFiles) {
-  Dialogue dialogue("y\n", QueryPlace::archive);
+  Dialogue dialogue("y\n", QueryPlace::kArchive);
   EXPECT_TRUE(dialogue.decide({.table = table_of("1q0")}));
   EXPECT_EQ(dialogue.output(), kFile + "already exists in this archive. Overwrite" + kAsk);
 }
@@ -160,7 +160,7 @@ TEST(QueryDialogue, AlwaysIsRememberedForItsVerbOnly) {
 
 TEST(QueryDialogue, SkipAlwaysReportsEachLaterDeletionAsSkipped) {
   Dialogue dialogue("s\ny\n");
-  Query remove{.table = table_of("q"), .use = ConditionUse::remove};
+  Query remove{.table = table_of("q"), .use = ConditionUse::kRemove};
   EXPECT_FALSE(dialogue.decide(remove));
   EXPECT_FALSE(dialogue.decide(remove));
   EXPECT_FALSE(dialogue.decide(remove));

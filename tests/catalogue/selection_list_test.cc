@@ -12,8 +12,8 @@ namespace {
 
 using fixtures::dos_name;
 
-SpecificationKind constexpr kIn = SpecificationKind::inclusion;
-SpecificationKind constexpr kOut = SpecificationKind::exclusion;
+SpecificationKind constexpr kIn = SpecificationKind::kInclusion;
+SpecificationKind constexpr kOut = SpecificationKind::kExclusion;
 
 TEST(SelectionLine, HoldsDrivePathTrimmedNameDotExtensionMarksAndLineEnd) {
   SelectionList list({});
@@ -24,7 +24,7 @@ TEST(SelectionLine, HoldsDrivePathTrimmedNameDotExtensionMarksAndLineEnd) {
 }
 
 TEST(SelectionLine, ModifyCommandsStartWithMarksTwoAndFourSet) {
-  SelectionList list({.marks = MarkPattern::modify});
+  SelectionList list({.marks = MarkPattern::kModify});
   EXPECT_EQ(list.build_line(0, "", dos_name("A.C")), "A.C \t \t\r\n");
 }
 
@@ -39,7 +39,7 @@ TEST(SelectionLine, TheLongestLineIsEightyFourBytes) {
 
 TEST(SelectionList, DropsADuplicateUnlessDoubledNamesAreKept) {
   SelectionList once({});
-  EXPECT_EQ(once.add_line(0, "SUB\\", dos_name("A.C"), kIn), AddResult::room);
+  EXPECT_EQ(once.add_line(0, "SUB\\", dos_name("A.C"), kIn), AddResult::kRoom);
   once.add_line(0, "SUB\\", dos_name("A.C"), kIn);
   once.add_line(0, "", dos_name("A.C"), kIn);
   EXPECT_EQ(once.file_bytes(), "SUB\\A.C    \r\nA.C    \r\n");
@@ -84,9 +84,9 @@ TEST(SelectionList, ReportsFullOnceItHoldsSixtyFiveThousandFourHundredAndEightBy
   SelectionList list({.keep_doubled_names = true});
   // "ABCDEFGH.EXT" + marks + CR LF = 18 bytes: 3633 lines hold 65,394 bytes.
   for (int i = 0; i < 3633; ++i) {
-    ASSERT_EQ(list.add_line(0, "", dos_name("ABCDEFGH.EXT"), kIn), AddResult::room);
+    ASSERT_EQ(list.add_line(0, "", dos_name("ABCDEFGH.EXT"), kIn), AddResult::kRoom);
   }
-  EXPECT_EQ(list.add_line(0, "", dos_name("ABCDEFGH.EXT"), kIn), AddResult::full);
+  EXPECT_EQ(list.add_line(0, "", dos_name("ABCDEFGH.EXT"), kIn), AddResult::kFull);
   EXPECT_EQ(list.file_bytes().size(), 65412u);
   EXPECT_TRUE(list.full());
 }

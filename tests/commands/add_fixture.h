@@ -39,8 +39,8 @@ inline ArchiveContents read_archive(const std::string& bytes, bool full_path_mod
   uint64_t entry_start = 0;
   for (;;) {
     catalogue::ReadResult result = reader.read_next_entry();
-    if (result == catalogue::ReadResult::truncated_header) contents.truncated_header = true;
-    if (result != catalogue::ReadResult::entry) break;
+    if (result == catalogue::ReadResult::kTruncatedHeader) contents.truncated_header = true;
+    if (result != catalogue::ReadResult::kEntry) break;
     ArchivedEntry entry;
     entry.start = entry_start;
     uint64_t header_at = reader.header_position().offset();
