@@ -178,6 +178,29 @@ void EntryAdder::copy_trial() {
 // --- One file ----------------------------------------------------------------------
 
 bool EntryAdder::add(const FileToAdd& file) {
+  for (int attempt = 1;; ++attempt) {
+    switch (add_once(file)) {
+      case Attempt::kAdded:
+        return true;
+      case Attempt::kNotAdded:
+        return false;
+      case Attempt::kChanged:
+        break;
+    }
+    // The file was written to while it was read: its entry is taken back
+    // and it is read again from the start, or left out when it keeps
+    // changing (M then keeps it).
+    run_.console.line_end();
+    if (attempt == kAttemptsWhileChanging) {
+      run_.console.message_and_file_name(kKeptChanging, file.shown);
+      run_.failure = true;
+      return false;
+    }
+    run_.console.message_and_file_name(kChangedAddingAgain, file.shown);
+  }
+}
+
+EntryAdder::Attempt EntryAdder::add_once(const FileToAdd& file) {
   CommandRun& run = run_;
   services::FileServices& files = run.files;
   services::Console& console = run.console;
@@ -198,7 +221,7 @@ bool EntryAdder::add(const FileToAdd& file) {
     header.date = file.found.stamp.date;
     if (!files.open(source)) {
       console.line_end();
-      return false;
+      return Attempt::kNotAdded;
     }
     uint64_t size = source.size;
     lengths.skip = std::min<uint64_t>(settings.skip_bytes, size);
@@ -215,12 +238,15 @@ bool EntryAdder::add(const FileToAdd& file) {
       console.line_end();
       console.message_and_file_name(kTooLarge, file.shown);
       run.failure = true;
-      return false;
+      return Attempt::kNotAdded;
     }
     console.number(static_cast<uint32_t>(lengths.shown));
     console.text(first_file_ ? kBytesOriginal : " ");
   }
   header.original_length = static_cast<uint32_t>(lengths.original);
+  // What the file looks like before it is read, to compare with after.
+  const std::optional<host::ChangeStamp> unchanged =
+      source.file ? source.file->change_stamp() : std::nullopt;
 
   // Trial encoding into the work files, ungarbled.
   encoder::PassDriver& driver = passes_->driver;
@@ -241,6 +267,8 @@ bool EntryAdder::add(const FileToAdd& file) {
   // The header: prefixes, the first 20 bytes, 8 placeholder bytes at P.
   open_archive_end();
   services::FileRecord& archive = files.archive_destination;
+  const services::ArchivePosition entry_start = files.archive_write_position();
+  const catalogue::PrefixWriter prefixes_before = catalogue_.prefix_writer();
   catalogue::NewEntryPrefix prefix =
       catalogue_.prefix_writer().prefix_for_new_entry(file.drive, file.stored_path);
   header.flags = file.found.attribute & kStoredAttributes;
@@ -289,6 +317,16 @@ bool EntryAdder::add(const FileToAdd& file) {
     copy_trial();
     data_size = driver.trial_length();
   }
+  // Every pass has read the file: the entry describes it only when nothing
+  // wrote to it meanwhile (its size, modification and change times).
+  if (unchanged && source.file && source.file->change_stamp() != unchanged) {
+    files.close(source);
+    files.set_archive_write_position(entry_start);
+    files.write(archive, nullptr, 0);
+    catalogue_.prefix_writer() = prefixes_before;
+    close_archive();
+    return Attempt::kChanged;
+  }
   if (kept != encoder::Kept::kStored && settings.solid) keep_history(driver.history());
   files.close(source);
 
@@ -313,7 +351,7 @@ bool EntryAdder::add(const FileToAdd& file) {
   if (first_file_) console.text(kCompressed);
   console.line_end();
   first_file_ = false;
-  return true;
+  return Attempt::kAdded;
 }
 
 }  // namespace zop::commands

@@ -31,6 +31,11 @@ inline constexpr std::string_view kAdding = "Adding ";
 inline constexpr std::string_view kBytesOriginal = " bytes original ";
 inline constexpr std::string_view kCompressed = " compressed";
 inline constexpr std::string_view kTooLarge = "  Too large for an entry, not added: ";
+// A file that changes while it is read is read again from the start, this
+// many times in all before it is left out.
+inline constexpr int kAttemptsWhileChanging = 3;
+inline constexpr std::string_view kChangedAddingAgain = "  Changed while read, adding again: ";
+inline constexpr std::string_view kKeptChanging = "  Kept changing while read, not added: ";
 
 struct FileToAdd {
   const host::NameRecord& disk;   // where the file lies
@@ -56,6 +61,11 @@ class EntryAdder {
   bool add(const FileToAdd& file);
 
  private:
+  enum class Attempt { kAdded, kNotAdded, kChanged };
+  // One reading of the file into an entry; kChanged when the file was
+  // written to meanwhile (its entry is taken back then).
+  Attempt add_once(const FileToAdd& file);
+
   struct Lengths;
   struct Passes;  // the pass driver over the work files
 
