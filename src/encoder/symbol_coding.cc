@@ -22,18 +22,19 @@ CodedValue code_class(uint32_t value, uint32_t offset) {
   return coded;
 }
 
+}  // namespace
+
 CodedValue code_value(uint16_t value, bool old_format) {
   uint32_t direct = old_format ? codec::kOldDirectSymbolLimit : codec::kDirectSymbolLimit;
   if (value < direct) return CodedValue{static_cast<uint8_t>(value), 0, 0};
   return code_class(value, old_format ? codec::kOldClassValueOffset : codec::kClassValueOffset);
 }
 
-}  // namespace
-
 CodedValue code_distance(uint16_t d, uint16_t last_distance, bool old_format) {
   if (!old_format && d >= codec::kDirectSymbolLimit) {
     uint16_t offset = static_cast<uint16_t>(d - last_distance + 11);
-    if (offset < 16) return CodedValue{static_cast<uint8_t>(codec::kFirstRelativeSymbol + offset), 0, 0};
+    if (offset < 16)
+      return CodedValue{static_cast<uint8_t>(codec::kFirstRelativeSymbol + offset), 0, 0};
   }
   return code_value(d, old_format);
 }

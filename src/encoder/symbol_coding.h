@@ -18,6 +18,10 @@ struct CodedValue {
 // direct; the old format has no relative symbols.
 CodedValue code_distance(uint16_t d, uint16_t last_distance, bool old_format);
 
+// A value in its class form (current format: values from 64 on; old format:
+// from 80 on), or as itself below the direct limit.
+CodedValue code_value(uint16_t value, bool old_format);
+
 // The long value g (match length - 33) of a long match.
 CodedValue code_long_value(uint16_t g, bool old_format);
 

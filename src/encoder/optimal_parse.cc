@@ -1,0 +1,188 @@
+#include "encoder/optimal_parse.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "codec/stream_format.h"
+#include "encoder/symbol_coding.h"
+
+namespace zop::encoder {
+
+namespace {
+
+constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kImpossible = std::numeric_limits<uint32_t>::max() / 4;
+constexpr uint32_t kMaxLength = codec::kMaxMatchLength;
+constexpr uint32_t kEscapeValueBits = 8;
+constexpr int kRelativeSymbols = 16;
+constexpr int kRelativeLow = codec::kRelativeSymbolBias - codec::kFirstRelativeSymbol;  // 11
+
+uint32_t extra_cost(const CodedValue& coded) { return coded.extra_class * kCostScale; }
+
+}  // namespace
+
+uint32_t longest_in_window(uint32_t distance, uint32_t word_size) {
+  // Kept out: length >= word_size and distance <= 32768 + length / 2.
+  uint32_t longest = word_size - 1;
+  if (2 * distance > 65537) longest = std::max(longest, 2 * distance - 65537);
+  return std::min(longest, kMaxLength);
+}
+
+OptimalParser::OptimalParser() : length_costs_(kMaxLength + 1), class_costs_(65536) {}
+
+void OptimalParser::set_costs(const SymbolCosts& costs, bool old_format) {
+  costs_ = costs;
+  old_format_ = old_format;
+  uint32_t direct = old_format ? codec::kOldDirectSymbolLimit : codec::kDirectSymbolLimit;
+  uint32_t marker = costs.literal[codec::kMarker];
+  for (uint32_t length = 0; length <= kMaxLength; ++length) {
+    if (length < codec::kMinMatchLength) {
+      length_costs_[length] = kImpossible;
+    } else if (length <= codec::kMaxShortMatchLength) {
+      length_costs_[length] = marker + costs.token[length - 1];
+    } else {
+      uint32_t g = length - codec::kLongMatchBase;
+      uint32_t best = kImpossible;
+      if (g < codec::kOldDirectSymbolLimit) best = costs.long_length[g];
+      if (g >= direct) {
+        CodedValue coded = code_value(static_cast<uint16_t>(g), old_format);
+        best = std::min(best, costs.long_length[coded.symbol] + extra_cost(coded));
+      }
+      length_costs_[length] = marker + costs.token[codec::kTokenLongMatch] + best;
+    }
+  }
+  uint32_t class_start = old_format ? codec::kOldDirectSymbolLimit : codec::kDirectSymbolLimit;
+  for (uint32_t d = 0; d < 65536; ++d) {
+    if (d < class_start) {
+      class_costs_[d] = d < direct ? costs.distance[d] : kImpossible;
+      continue;
+    }
+    CodedValue coded = code_value(static_cast<uint16_t>(d), old_format);
+    class_costs_[d] = costs.distance[coded.symbol] + extra_cost(coded);
+  }
+  escape_cost_ = costs.token[codec::kTokenEscape] + marker + kEscapeValueBits * kCostScale;
+}
+
+uint32_t OptimalParser::length_cost(uint32_t length) const { return length_costs_[length]; }
+
+uint32_t OptimalParser::distance_cost(uint16_t d, uint16_t last_distance) const {
+  uint32_t best = class_costs_[d];  // the direct form below the class range
+  if (!old_format_) {
+    uint16_t offset = static_cast<uint16_t>(d - last_distance + kRelativeLow);
+    if (offset < kRelativeSymbols) {
+      best = std::min(best, costs_.distance[codec::kFirstRelativeSymbol + offset]);
+    }
+  }
+  return best;
+}
+
+uint32_t OptimalParser::literal_cost(uint8_t byte, uint8_t alias) const {
+  if (byte == alias) return escape_cost_;
+  if (byte == codec::kMarker) return costs_.literal[alias];
+  return costs_.literal[byte];
+}
+
+std::vector<ParseStep> OptimalParser::parse(const ParseInput& input) {
+  const uint32_t n = input.length;
+  cost_.assign(n + 1, kUnreached);
+  step_length_.assign(n + 1, 0);
+  step_distance_.assign(n + 1, 0);
+  last_.assign(n + 1, 0);
+  cost_[0] = 0;
+  last_[0] = input.last_distance;
+  uint32_t matches_from = 0;  // inside a long match: no matches before this position
+
+  auto relax = [&](uint32_t to, uint32_t cost, uint32_t length, uint16_t distance, uint16_t last) {
+    if (cost < cost_[to]) {
+      cost_[to] = cost;
+      step_length_[to] = length;
+      step_distance_[to] = distance;
+      last_[to] = last;
+    }
+  };
+
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t here = cost_[i];
+    const uint16_t last = last_[i];
+    const uint8_t* bytes = input.bytes + i;
+    relax(i + 1, here + literal_cost(bytes[0], input.alias[i]), 0, 0, last);
+    if (i < matches_from) continue;
+    const uint32_t left = n - i;
+    const uint32_t reach = std::min<uint32_t>(TreeMatchFinder::kMaxDistance, input.reach + i);
+    if (left < codec::kMinMatchLength) continue;
+
+    // The longest match here decides whether the position is a long one.
+    uint32_t longest = 0;
+    uint16_t longest_distance = 0;
+    auto consider_longest = [&](uint32_t length, uint16_t distance) {
+      if (length > longest) {
+        longest = length;
+        longest_distance = distance;
+      }
+    };
+    const FoundMatch* first = input.matches.data() + input.offsets[i];
+    const FoundMatch* end = input.matches.data() + input.offsets[i + 1];
+    for (const FoundMatch* m = first; m != end; ++m) {
+      uint32_t length =
+          std::min({uint32_t{m->length}, left, longest_in_window(m->distance, input.word_size)});
+      consider_longest(length, m->distance);
+    }
+    // Matches at the distances the relative symbols name.
+    uint32_t relative_length[kRelativeSymbols] = {};
+    if (!input.old_format) {
+      for (int offset = 0; offset < kRelativeSymbols; ++offset) {
+        uint32_t distance = static_cast<uint16_t>(last + offset - kRelativeLow) + 1u;
+        if (distance > reach) continue;
+        const uint8_t* other = bytes - distance;
+        if (other[0] != bytes[0] || other[1] != bytes[1] || other[2] != bytes[2]) continue;
+        uint32_t limit = std::min(left, longest_in_window(distance, input.word_size));
+        uint32_t length = 3;
+        while (length < limit && other[length] == bytes[length]) ++length;
+        if (length < codec::kMinMatchLength || limit < codec::kMinMatchLength) continue;
+        relative_length[offset] = length;
+        consider_longest(length, static_cast<uint16_t>(distance));
+      }
+    }
+    if (longest < codec::kMinMatchLength) continue;
+
+    if (longest >= TreeMatchFinder::kNiceLength) {
+      uint16_t d = static_cast<uint16_t>(longest_distance - 1);
+      relax(i + longest, here + length_costs_[longest] + distance_cost(d, last), longest,
+            longest_distance, d);
+      matches_from = i + longest;
+      continue;
+    }
+    uint32_t covered = codec::kMinMatchLength - 1;
+    for (const FoundMatch* m = first; m != end; ++m) {
+      uint32_t length =
+          std::min({uint32_t{m->length}, left, longest_in_window(m->distance, input.word_size)});
+      if (length <= covered) continue;
+      uint16_t d = static_cast<uint16_t>(m->distance - 1);
+      uint32_t base = here + distance_cost(d, last);
+      for (uint32_t l = covered + 1; l <= length; ++l) {
+        relax(i + l, base + length_costs_[l], l, m->distance, d);
+      }
+      covered = length;
+    }
+    for (int offset = 0; offset < kRelativeSymbols; ++offset) {
+      uint32_t length = relative_length[offset];
+      if (length == 0) continue;
+      uint16_t d = static_cast<uint16_t>(last + offset - kRelativeLow);
+      uint32_t base = here + costs_.distance[codec::kFirstRelativeSymbol + offset];
+      for (uint32_t l = codec::kMinMatchLength; l <= length; ++l) {
+        relax(i + l, base + length_costs_[l], l, static_cast<uint16_t>(d + 1), d);
+      }
+    }
+  }
+
+  std::vector<ParseStep> steps;
+  for (uint32_t at = n; at > 0;) {
+    uint32_t length = step_length_[at];
+    steps.push_back({length, step_distance_[at]});
+    at -= length == 0 ? 1 : length;
+  }
+  std::reverse(steps.begin(), steps.end());
+  return steps;
+}
+
+}  // namespace zop::encoder

@@ -1,0 +1,89 @@
+// The strong method's parse: the cheapest sequence of literals and matches
+// through a stretch of the input under a given price of every symbol.
+//
+// Algorithm. A shortest path over the positions of the stretch: position i
+// reaches i + 1 by a literal and i + l by a match of length l, for every
+// length l up to the longest match found at i, each at the nearest distance
+// known for it, and for the sixteen distances the relative symbols can name
+// from the last distance of the cheapest path to i (so repeated and nearly
+// repeated distances are found even where a nearer match exists). A match is
+// priced by its marker, its token, its long-length symbol with extra bits,
+// and the cheapest form of its distance (direct, relative to the last
+// distance, or class symbol with extra bits); a literal by its literal-stream
+// symbol, with the alias byte's translation and escape. The last distance
+// travels along the cheapest path. Where a match of at least the tree
+// finder's nice length starts, only that whole match is taken from there and
+// the positions inside it offer no matches of their own, which keeps long
+// repetitions linear.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "encoder/tree_match_finder.h"
+
+namespace zop::encoder {
+
+// Prices in sixteenths of a bit.
+inline constexpr uint32_t kCostScale = 16;
+
+struct SymbolCosts {
+  std::array<uint32_t, 256> literal{};  // literal-stream symbols (0x0F is the marker)
+  std::array<uint32_t, 32> token{};
+  std::array<uint32_t, 256> distance{};     // distance symbols
+  std::array<uint32_t, 256> long_length{};  // long-length symbols
+};
+
+struct ParseStep {
+  uint32_t length;    // 0: one literal
+  uint16_t distance;  // of a match
+};
+
+// The stretch to parse and what the format allows in it.
+struct ParseInput {
+  const uint8_t* bytes;  // the stretch's first byte, its history before it
+  uint32_t length;       // bytes of the stretch
+  uint32_t reach;        // the largest distance at the stretch's first byte
+  // Matches of every position of the stretch: those of position i are
+  // matches[offsets[i] .. offsets[i + 1]).
+  std::span<const FoundMatch> matches;
+  std::span<const uint32_t> offsets;
+  uint16_t last_distance;          // d of the match before the stretch
+  std::span<const uint8_t> alias;  // the alias byte in force at every position
+  uint32_t word_size;
+  bool old_format;
+};
+
+class OptimalParser {
+ public:
+  OptimalParser();
+  void set_costs(const SymbolCosts& costs, bool old_format);
+  // The cheapest steps through the whole stretch, in order.
+  std::vector<ParseStep> parse(const ParseInput& input);
+
+  // The price of a match's length part (marker, token, long-length symbol
+  // and its extra bits) and of a distance value d in its cheapest form.
+  uint32_t length_cost(uint32_t length) const;
+  uint32_t distance_cost(uint16_t d, uint16_t last_distance) const;
+  uint32_t literal_cost(uint8_t byte, uint8_t alias) const;
+
+ private:
+  SymbolCosts costs_;
+  bool old_format_ = false;
+  std::vector<uint32_t> length_costs_;  // by length, 0..65535
+  std::vector<uint32_t> class_costs_;   // by d, class form
+  uint32_t escape_cost_ = 0;
+
+  std::vector<uint32_t> cost_;
+  std::vector<uint32_t> step_length_;
+  std::vector<uint16_t> step_distance_;
+  std::vector<uint16_t> last_;
+};
+
+// The longest length a match at `distance` may have without falling under
+// the word-size rule (which would keep it out of the window).
+uint32_t longest_in_window(uint32_t distance, uint32_t word_size);
+
+}  // namespace zop::encoder
