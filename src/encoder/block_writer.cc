@@ -28,7 +28,8 @@ uint32_t token_count_limit(uint32_t literal_count) {
 }  // namespace
 
 void write_block(codec::BitWriter& writer, const BlockSymbols& block, AlphabetTables& tables,
-                 uint32_t literal_limit, const EngineSettings& settings) {
+                 uint32_t literal_limit, const EngineSettings& settings, BlockPartBits* part_bits) {
+  BlockPartBits parts;
   codec::PairSplitSettings pair_split{settings.format.engine_hz, settings.main_size};
   SectionSettings wide{settings.division_size, settings.engine_h3, pair_split};
   SectionSettings narrow{settings.engine_h4, settings.engine_h3, pair_split};
@@ -37,19 +38,28 @@ void write_block(codec::BitWriter& writer, const BlockSymbols& block, AlphabetTa
   writer.put_num(b, literal_limit);
   writer.put_num(t + 1, token_count_limit(b));
   if (t > 0) {
+    uint64_t start = writer.bit_position();
     write_alphabet_section(writer, codec::kTokenAlphabet, block.tokens, tables.token, narrow);
+    parts.tokens = writer.bit_position() - start;
+    start = writer.bit_position();
     if (!block.distance_symbols.empty()) {
       std::vector<uint8_t> symbols(block.long_symbols);
       symbols.insert(symbols.end(), block.distance_symbols.begin(), block.distance_symbols.end());
       write_alphabet_section(writer, codec::kByteAlphabet, symbols, tables.distance, wide);
     }
+    parts.distances = writer.bit_position() - start;
+    start = writer.bit_position();
     if (block.extra_bits > 0) {
       codec::write_bit_string_list(
           writer, build_extra_bit_planes(block.extra_values, settings.format.old_format),
           pair_split);
     }
+    parts.planes = writer.bit_position() - start;
   }
+  uint64_t start = writer.bit_position();
   write_alphabet_section(writer, codec::kByteAlphabet, block.literals, tables.literal, wide);
+  parts.literals = writer.bit_position() - start;
+  if (part_bits != nullptr) *part_bits = parts;
 }
 
 }  // namespace zop::encoder

@@ -21,9 +21,18 @@ struct AlphabetTables {
   static AlphabetTables initial();
 };
 
+// The bits each part of a block took.
+struct BlockPartBits {
+  uint64_t tokens = 0;     // token alphabet section
+  uint64_t distances = 0;  // distance alphabet section
+  uint64_t planes = 0;     // extra-bit planes with their mode bit
+  uint64_t literals = 0;   // literal alphabet section
+};
+
 // `literal_limit` is N1 = min(original_length, 65536). The block must hold
 // 1..N1 literal-stream symbols and no more tokens than Q can count.
 void write_block(codec::BitWriter& writer, const BlockSymbols& block, AlphabetTables& tables,
-                 uint32_t literal_limit, const EngineSettings& settings);
+                 uint32_t literal_limit, const EngineSettings& settings,
+                 BlockPartBits* part_bits = nullptr);
 
 }  // namespace zop::encoder

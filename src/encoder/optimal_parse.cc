@@ -13,11 +13,8 @@ namespace {
 constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kImpossible = std::numeric_limits<uint32_t>::max() / 4;
 constexpr uint32_t kMaxLength = codec::kMaxMatchLength;
-constexpr uint32_t kEscapeValueBits = 8;
 constexpr int kRelativeSymbols = 16;
 constexpr int kRelativeLow = codec::kRelativeSymbolBias - codec::kFirstRelativeSymbol;  // 11
-
-uint32_t extra_cost(const CodedValue& coded) { return coded.extra_class * kCostScale; }
 
 }  // namespace
 
@@ -46,7 +43,8 @@ void OptimalParser::set_costs(const SymbolCosts& costs, bool old_format) {
       if (g < codec::kOldDirectSymbolLimit) best = costs.long_length[g];
       if (g >= direct) {
         CodedValue coded = code_value(static_cast<uint16_t>(g), old_format);
-        best = std::min(best, costs.long_length[coded.symbol] + extra_cost(coded));
+        best =
+            std::min(best, costs.long_length[coded.symbol] + costs.long_extra[coded.extra_class]);
       }
       length_costs_[length] = marker + costs.token[codec::kTokenLongMatch] + best;
     }
@@ -58,9 +56,10 @@ void OptimalParser::set_costs(const SymbolCosts& costs, bool old_format) {
       continue;
     }
     CodedValue coded = code_value(static_cast<uint16_t>(d), old_format);
-    class_costs_[d] = costs.distance[coded.symbol] + extra_cost(coded);
+    class_costs_[d] = costs.distance[coded.symbol] + costs.distance_extra[coded.extra_class];
   }
-  escape_cost_ = costs.token[codec::kTokenEscape] + marker + kEscapeValueBits * kCostScale;
+  escape_cost_ =
+      costs.token[codec::kTokenEscape] + marker + costs.distance_extra[codec::kEscapeValueClass];
 }
 
 uint32_t OptimalParser::length_cost(uint32_t length) const { return length_costs_[length]; }

@@ -34,6 +34,15 @@ struct SymbolCosts {
   std::array<uint32_t, 32> token{};
   std::array<uint32_t, 256> distance{};     // distance symbols
   std::array<uint32_t, 256> long_length{};  // long-length symbols
+  // The extra bits of one value of each class, as their planes take them.
+  std::array<uint32_t, 32> distance_extra{};  // distance model (escape values: class 8)
+  std::array<uint32_t, 32> long_extra{};      // long model
+
+  SymbolCosts() {
+    for (uint32_t c = 0; c < distance_extra.size(); ++c) {
+      distance_extra[c] = long_extra[c] = c * kCostScale;
+    }
+  }
 };
 
 struct ParseStep {

@@ -45,16 +45,14 @@ void TreeMatchFinder::insert(const uint8_t* bytes, uint32_t position, uint32_t o
     const uint8_t* other = bytes - distance;
     uint32_t length = std::min(smaller_length, larger_length);
     while (length < limit && other[length] == bytes[length]) ++length;
-    if (length > best) {
+    if (length > best && out != nullptr) {
       best = length;
       uint32_t full = length;
-      if (length == limit && limit < std::min(available, max_length)) {
+      if (length == limit) {
         uint32_t end = std::min(available, max_length);
         while (full < end && other[full] == bytes[full]) ++full;
       }
-      if (out != nullptr) {
-        out->push_back({static_cast<uint16_t>(full), static_cast<uint16_t>(distance)});
-      }
+      out->push_back({static_cast<uint16_t>(full), static_cast<uint16_t>(distance)});
     }
     if (length >= limit) {
       // The node's bytes agree as far as the tree orders them: the new

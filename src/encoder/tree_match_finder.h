@@ -37,7 +37,8 @@ class TreeMatchFinder {
 
   // Inserts position `position` (absolute; `bytes` points at its byte, with
   // the history of the largest distance in memory before it and `available`
-  // bytes from it on) and appends its matches to `out` when `out` is not null.
+  // bytes from it on) and appends its matches to `out` when `out` is not null
+  // (else it only enters the position).
   // `oldest` is the first absolute position that holds history. Lengths are
   // at most `available` and `max_length`.
   void insert(const uint8_t* bytes, uint32_t position, uint32_t oldest, uint32_t available,

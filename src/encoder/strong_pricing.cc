@@ -1,0 +1,161 @@
+#include "encoder/strong_pricing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "codec/pair_split_encoder.h"
+#include "codec/stream_format.h"
+#include "encoder/block_planes.h"
+
+namespace zop::encoder {
+
+namespace {
+
+constexpr double kUnusedExtraBits = 2;
+constexpr double kCheapestSymbol = 0.25;  // bits
+// Scale factors stay within these; a section this small says little.
+constexpr double kLowestFactor = 0.25;
+constexpr double kHighestFactor = 2.0;
+constexpr double kSmallestEstimate = 64;  // bits
+
+template <size_t N>
+struct Counts {
+  std::array<uint32_t, N> of{};
+  uint64_t total = 0;
+
+  template <typename Symbols>
+  explicit Counts(const Symbols& symbols) {
+    for (uint8_t s : symbols) ++of[s];
+    total = symbols.size();
+  }
+  // The bits the symbols take under a code matched to their shares.
+  double entropy() const {
+    double bits = 0;
+    for (uint32_t c : of) {
+      if (c > 0) bits += c * std::log2(static_cast<double>(total) / c);
+    }
+    return bits;
+  }
+  void price(double factor, std::array<uint32_t, N>& costs) const {
+    double log_total = std::log2(static_cast<double>(total) + 1);
+    for (size_t s = 0; s < N; ++s) {
+      double bits = of[s] == 0 ? log_total + kUnusedExtraBits : log_total - std::log2(of[s]);
+      costs[s] =
+          static_cast<uint32_t>(std::lround(std::max(bits * factor, kCheapestSymbol) * kCostScale));
+    }
+  }
+};
+
+double factor(uint64_t real, double estimate) {
+  if (real == 0 || estimate < kSmallestEstimate) return 1.0;
+  return std::clamp(static_cast<double>(real) / estimate, kLowestFactor, kHighestFactor);
+}
+
+using ClassCounts = std::array<std::array<uint32_t, codec::kClassesPerModel>, codec::kModelCount>;
+
+std::array<uint32_t, codec::kClassesPerModel>& extra_costs(SymbolCosts& costs, int model) {
+  return model == codec::kLongModel ? costs.long_extra : costs.distance_extra;
+}
+
+// Every plane's coded bits per raw bit, in sixteenths; empty when the list
+// writer would send the planes raw.
+std::vector<uint32_t> plane_prices(const codec::BitStringList& planes,
+                                   const codec::PairSplitSettings& pair_split) {
+  std::vector<uint32_t> prices;
+  uint64_t raw = 0;
+  uint64_t coded = 0;
+  size_t first = 0;
+  codec::BitSequence out;
+  for (uint32_t length : planes.lengths) {
+    out.clear();
+    codec::pair_split_encode(planes.bits, first, length, pair_split, out);
+    prices.push_back(static_cast<uint32_t>(out.size() * kCostScale / length));
+    raw += length;
+    coded += out.size();
+    first += length;
+  }
+  if (coded >= raw) prices.clear();
+  return prices;
+}
+
+void price_each_plane(const BlockSymbols& symbols, const codec::PairSplitSettings& pair_split,
+                      bool old_format, SymbolCosts& costs) {
+  if (symbols.extra_bits == 0 || pair_split.off()) return;
+  ClassCounts count{};
+  for (const ExtraValue& v : symbols.extra_values) ++count[v.model][v.extra_class];
+  std::vector<uint32_t> prices =
+      plane_prices(build_extra_bit_planes(symbols.extra_values, old_format), pair_split);
+  if (prices.empty()) return;
+  size_t k = 0;  // the planes in their stream order
+  for (int model : {codec::kLongModel, codec::kDistanceModel}) {
+    auto& extra = extra_costs(costs, model);
+    if (old_format) {
+      // Plane j holds a bit of every value of a class above j.
+      std::vector<uint32_t> shared;
+      for (int j = 0; j < codec::kClassesPerModel; ++j) {
+        bool used = false;
+        for (int c = j + 1; c < codec::kClassesPerModel; ++c) used = used || count[model][c] > 0;
+        if (!used) break;
+        shared.push_back(prices[k++]);
+      }
+      for (int c = 1; c < codec::kClassesPerModel; ++c) {
+        if (count[model][c] == 0) continue;
+        extra[c] = 0;
+        for (int j = 0; j < c; ++j) extra[c] += shared[j];
+      }
+      continue;
+    }
+    for (int c = 1; c < codec::kClassesPerModel; ++c) {
+      if (count[model][c] == 0) continue;
+      extra[c] = 0;
+      for (int j = 0; j < c; ++j) extra[c] += prices[k++];
+    }
+  }
+}
+
+}  // namespace
+
+SymbolCosts starting_costs() {
+  SymbolCosts costs;
+  costs.literal.fill(8 * kCostScale);
+  costs.literal[codec::kMarker] = 5 * kCostScale;
+  for (uint32_t t = 0; t < costs.token.size(); ++t) {
+    costs.token[t] = (3 + std::min<uint32_t>(t, 24) / 6) * kCostScale;
+  }
+  costs.token[codec::kTokenEscape] = 8 * kCostScale;
+  costs.token[codec::kTokenLongMatch] = 6 * kCostScale;
+  costs.distance.fill(7 * kCostScale);
+  for (uint32_t s = codec::kFirstRelativeSymbol; s < codec::kFirstClassSymbol; ++s) {
+    costs.distance[s] = 5 * kCostScale;
+  }
+  costs.long_length.fill(7 * kCostScale);
+  return costs;
+}
+
+SymbolCosts price_block(const BlockSymbols& symbols, const BlockPartBits& parts,
+                        const codec::PairSplitSettings& pair_split, bool old_format,
+                        PlanePricing planes) {
+  SymbolCosts costs;
+  Counts<256> literals(symbols.literals);
+  Counts<32> tokens(symbols.tokens);
+  Counts<256> distances(symbols.distance_symbols);
+  Counts<256> longs(symbols.long_symbols);
+  literals.price(factor(parts.literals, literals.entropy()), costs.literal);
+  tokens.price(factor(parts.tokens, tokens.entropy()), costs.token);
+  double distance_factor = factor(parts.distances, distances.entropy() + longs.entropy());
+  distances.price(distance_factor, costs.distance);
+  longs.price(distance_factor, costs.long_length);
+  if (planes == PlanePricing::kPerPlane) {
+    price_each_plane(symbols, pair_split, old_format, costs);
+  } else {
+    double bit = factor(parts.planes, symbols.extra_bits);
+    for (uint32_t c = 0; c < codec::kClassesPerModel; ++c) {
+      costs.distance_extra[c] = costs.long_extra[c] =
+          static_cast<uint32_t>(std::lround(c * bit * kCostScale));
+    }
+  }
+  return costs;
+}
+
+}  // namespace zop::encoder

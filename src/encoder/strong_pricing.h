@@ -1,0 +1,36 @@
+// Symbol prices for the strong method's parse, made from a block's symbols
+// as the block writer codes them.
+//
+// Algorithm. A symbol's price starts from its share of its alphabet's
+// symbols in the block, log2(total / count) bits (an unused symbol two bits
+// more than a single use). Since the node streams and planes go through the
+// pair-split coding, an alphabet section can take far fewer bits than those
+// shares add up to (structured data) or a few more (the tables): each
+// alphabet's prices are scaled by the bits its section really took over the
+// bits the shares add up to. Extra bits are priced either block-wide, by the
+// bits all planes took over their raw bits, or plane by plane, each plane's
+// coded size spread over the values of its class; the two answers differ in
+// which data they fit, so the rounds use both in turn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "codec/bit_string_writer.h"
+#include "encoder/block_symbols.h"
+#include "encoder/block_writer.h"
+#include "encoder/optimal_parse.h"
+
+namespace zop::encoder {
+
+enum class PlanePricing : uint8_t { kBlockWide, kPerPlane };
+
+// Prices before anything is known about the data.
+SymbolCosts starting_costs();
+
+// Prices from a block's symbols and the bits each part of it took.
+SymbolCosts price_block(const BlockSymbols& symbols, const BlockPartBits& parts,
+                        const codec::PairSplitSettings& pair_split, bool old_format,
+                        PlanePricing planes);
+
+}  // namespace zop::encoder
