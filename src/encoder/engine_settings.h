@@ -22,6 +22,7 @@ struct EngineSettings {
   bool compress_only = false;        // -c
   bool no_progress = false;          // -p
   bool store_only = false;           // -m0
+  bool strong_method = false;        // -hx: the strong method beside the written one
   codec::AnalysisSettings analysis;  // equal-run threshold (10 with -1), extra-bit charge
   bool preset_1 = false;             // -1 given: the extra-bit charge starts one lower
 

@@ -193,6 +193,7 @@ void engine_h4(Run& run, const Parameter& p) {
 void engine_h5(Run& run, const Parameter& p) {
   run.settings.engine.engine_h5 = static_cast<uint8_t>(p.number);
 }
+void strong_method(Run& run, const Parameter&) { run.settings.engine.strong_method = true; }
 
 // --- The tables, in the order of their letter strings ---------------------------
 
@@ -240,7 +241,7 @@ constexpr std::array<OptionEntry, kHOptionLetters.size()> kHOptions = {{
     {'N', Kind::kWideNumber, 0, 0, skip_bytes},    {'L', Kind::kTakeBytes, 0, 0, take_bytes},
     {'Z', Kind::kNumber, 2, 62, engine_hz},        {'0', Kind::kNumber, 1, 65535, engine_h0},
     {'3', Kind::kNumber, 1, 65535, engine_h3},     {'4', Kind::kNumber, 2, 62, engine_h4},
-    {'5', Kind::kNumber, 2, 62, engine_h5},
+    {'5', Kind::kNumber, 2, 62, engine_h5},        {'X', Kind::kNone, 0, 0, strong_method},
 }};
 
 template <size_t N>

@@ -716,6 +716,16 @@ const std::vector<Example>& examples() {
          CliResult tested = s.run({"t", "-1", "arc"});
          EXPECT_EQ(tested.exit_status, 0) << tested.output;
        }},
+      {"zop a -hx arc", [](CliSandbox& s, CliRun&) { write_project(s); },
+       [](CliSandbox& s, const CliResult& r) {
+         EXPECT_EQ(r.exit_status, 0);
+         // Read without the option, and smaller than the written method's.
+         CliResult tested = s.run({"t", "arc"});
+         EXPECT_EQ(tested.exit_status, 0) << tested.output;
+         CliResult plain = s.run({"a", "plain", "*.*", "-xarc.zop"});
+         EXPECT_EQ(plain.exit_status, 0) << plain.output;
+         EXPECT_LT(tested.files.at("arc.zop").size(), plain.files.at("plain.zop").size());
+       }},
       {"zop a -2 arc", [](CliSandbox& s, CliRun&) { write_project(s); },
        [](CliSandbox& s, const CliResult& r) {
          EXPECT_EQ(r.exit_status, 0);

@@ -103,6 +103,11 @@ TEST(OptionWords, EachWordSetsExactlyItsSettings) {
          EXPECT_TRUE(s.engine.compress_only);
        }},
       {"-m0", [](const Settings& s) { EXPECT_TRUE(s.engine.store_only); }},
+      {"-hx",
+       [](const Settings& s) {
+         EXPECT_TRUE(s.engine.strong_method);
+         EXPECT_FALSE(s.engine.compress_only);
+       }},
       {"-1-0",
        [](const Settings& s) {
          EXPECT_EQ(s.engine.format.word_size, 316);
@@ -219,12 +224,12 @@ TEST(AttributeLetters, EndAtABlankOrADash) {
   EXPECT_EQ(s.attribute_mask, 0xF6);
 }
 
-TEST(OptionTable, LettersAreTheFiftyOptionsInTableOrder) {
+TEST(OptionTable, LettersAreTheOptionsInTableOrder) {
   std::string singles, hs;
   for (const auto& entry : startup::single_options()) singles += entry.letter;
   for (const auto& entry : startup::h_options()) hs += entry.letter;
   EXPECT_EQ(singles, "ADEFGLMNRSTUVX-BCIJKOPQWYZ+!210");
-  EXPECT_EQ(hs, "AWBKPFUCSTYONLZ0345");
+  EXPECT_EQ(hs, "AWBKPFUCSTYONLZ0345X");
 }
 
 }  // namespace
