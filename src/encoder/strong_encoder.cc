@@ -19,7 +19,7 @@ constexpr uint32_t kSegmentBytes = 1u << 18;
 constexpr uint32_t kLookahead = 4096;
 constexpr uint32_t kHistoryBytes = 65536;
 constexpr uint32_t kMatchesPerPosition = 16;
-constexpr uint32_t kTreeDepth = 128;
+constexpr uint32_t kTreeDepth = 256;
 constexpr int kRounds = 6;
 
 // The dictionary and the entry's data as one sequence of absolute positions
