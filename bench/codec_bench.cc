@@ -5,9 +5,10 @@
 //   zop_codec_bench compress   <method> <input> <output>
 //   zop_codec_bench decompress <method> <input> <output>
 //
-// <method> is "default" (method 5 with both optimisation passes), "c" (-c)
-// or "m1" (-m1). The compressed file holds the original length (4 bytes,
-// little-endian) followed by the stream, so the decoder knows when to stop.
+// <method> is "default" (method 5 with both optimisation passes), "c" (-c),
+// "m1" (-m1) or "hx" (-hx, the strong method beside the default's passes). The compressed file
+// holds the original length (4 bytes, little-endian) followed by the stream, so the decoder knows
+// when to stop.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -54,12 +55,14 @@ EngineSettings settings_for(const std::string& method) {
   EngineSettings settings;
   if (method == "c") settings.compress_only = true;
   if (method == "m1") zop::encoder::apply_method(settings, '1');
+  if (method == "hx") settings.strong_method = true;
   settings.no_progress = true;
   return settings;
 }
 
 int usage() {
-  std::fputs("usage: zop_codec_bench compress|decompress default|c|m1 <input> <output>\n", stderr);
+  std::fputs("usage: zop_codec_bench compress|decompress default|c|m1|hx <input> <output>\n",
+             stderr);
   return 2;
 }
 

@@ -169,6 +169,8 @@ void write_round_trip_seeds(const std::string& root) {
       {0x27, 0x19, 0, 0, 0, 0, 0, 0, 0},     // -2 -hc2 -hz
       {0x87, 0, 0, 0, 0, 0, 8, 0x0E, 1},     // solid, dictionary, 3 pieces, 2 copies
       {0x07, 7, 0, 0, 0, 0, 0x84, 0x05, 0},  // -hc65535, dictionary before data, 2 pieces
+      {7, 0, 0, 0, 0, 0, 0, 0, 4},           // -hx
+      {0x8F, 4, 0, 0, 0, 0, 8, 0x0E, 5},     // -hx -0 -hc100, solid, dictionary, 3 pieces
   };
   for (size_t i = 0; i < settings.size(); ++i) {
     Bytes seed = settings[i];

@@ -9,7 +9,7 @@
 //   6  bits 0-6 dictionary length in 128-byte units (0: none), cut from the
 //      payload's start; bit 7: the data starts after the dictionary
 //   7  bits 0-1 pieces (1 + value % 3), bits 2-7 where the cuts fall
-//   8  bits 0-1 copies of the payload, to reach the window's wrap
+//   8  bits 0-1 copies of the payload, to reach the window's wrap; bit 2 -hx
 #pragma once
 
 #include <algorithm>
@@ -45,6 +45,7 @@ inline void apply_round_trip_settings(const uint8_t* b, encoder::EngineSettings&
   if (b[3] != 0) s.division_size = static_cast<uint8_t>(2 + b[3] % 61);
   if (b[4] != 0) s.main_size = static_cast<uint8_t>(b[4] - 2);  // -z<n> keeps n - 1
   if (b[5] != 0) s.engine_h5 = static_cast<uint8_t>(2 + b[5] % 61);
+  if (b[8] & 0x04) s.strong_method = true;
 }
 
 inline bool take_round_trip(const uint8_t* data, size_t size, RoundTripCase& out) {

@@ -1,9 +1,12 @@
 #include "encoder/pass_driver.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 
 #include "encoder/block_encoder.h"
+#include "encoder/strong_encoder.h"
 #include "encoder/tokeniser.h"
 
 namespace zop::encoder {
@@ -22,8 +25,12 @@ bool PassDriver::run_trials(const PassInput& input, codec::ByteSink* source_tap)
   final_window_.clear();
   history_.clear();
   if (!encodes(settings_, input.length) || !tokenise(input, source_tap)) return false;
-  if (settings_.compress_only) return final_ready_ = true;
+  if (!settings_.compress_only && !optimise(input)) return false;
+  if (settings_.strong_method) run_strong(input);
+  return final_ready_ = true;
+}
 
+bool PassDriver::optimise(const PassInput& input) {
   int8_t charge =
       static_cast<int8_t>(settings_.analysis.extra_bit_charge - (settings_.preset_1 ? 1 : 0));
   Trial first = encode_trial(input, PassFile::kFirstTrial);
@@ -32,7 +39,26 @@ bool PassDriver::run_trials(const PassInput& input, codec::ByteSink* source_tap)
   const bool second_shorter = second.length < first.length;
   if (!second_shorter) --charge;
   trial_ = std::move(second_shorter ? second : first);
-  return final_ready_ = analyse(*trial_, input, charge);
+  return analyse(*trial_, input, charge);
+}
+
+void PassDriver::run_strong(const PassInput& input) {
+  Trial strong;
+  strong.file = trial_ && trial_->file == PassFile::kFirstTrial ? PassFile::kSecondTrial
+                                                                : PassFile::kFirstTrial;
+  codec::ByteSink& stream = store_.create(strong.file);
+  input.source.seek(0);
+  StrongEncoder encoder(settings_, progress_);
+  strong.length = encoder.encode({input.source, input.length, input.dictionary}, stream);
+  if (input.solid) strong.window = encoder.window_export();
+  store_.close(strong.file);
+  progress_.print(std::to_string(static_cast<uint32_t>(strong.length)));
+  progress_.print(";");
+  // A stream as long as the data would be read as the data itself.
+  if (strong.length >= input.length) return;
+  if (trial_ && trial_->length <= strong.length) return;
+  if (!decodes_to_source(strong, input)) return;
+  trial_ = std::move(strong);
 }
 
 uint64_t PassDriver::run_final(const PassInput& input, codec::ByteSink& out) {
@@ -79,6 +105,46 @@ PassDriver::Trial PassDriver::encode_trial(const PassInput& input, PassFile file
   progress_.print(std::to_string(static_cast<uint32_t>(trial.length)));
   progress_.print(";");
   return trial;
+}
+
+namespace {
+
+// Compares what it is given with the source, read on from where it stands.
+class SourceComparison final : public codec::ByteSink {
+ public:
+  explicit SourceComparison(codec::ByteSource& source) : source_(source) {}
+  void write(const uint8_t* buffer, size_t count) override {
+    while (count > 0 && same_) {
+      size_t n = std::min(count, expected_.size());
+      same_ = source_.read(expected_.data(), n) == n &&
+              std::equal(buffer, buffer + n, expected_.begin());
+      buffer += n;
+      count -= n;
+      written_ += n;
+    }
+  }
+  bool same(uint64_t length) const { return same_ && written_ == length; }
+
+ private:
+  codec::ByteSource& source_;
+  std::array<uint8_t, 4096> expected_{};
+  uint64_t written_ = 0;
+  bool same_ = true;
+};
+
+}  // namespace
+
+bool PassDriver::decodes_to_source(const Trial& trial, const PassInput& input) {
+  codec::ByteSource& stream = store_.open(trial.file);
+  input.source.seek(0);
+  SourceComparison comparison(input.source);
+  decoder_.set_dictionary(input.dictionary.data(), input.dictionary.size());
+  const codec::EntryLengths lengths{static_cast<uint32_t>(trial.length),
+                                    static_cast<uint32_t>(input.length)};
+  const codec::DecodeResult result =
+      decoder_.decode_entry(stream, lengths, settings_.format, comparison);
+  store_.close(trial.file);
+  return result == codec::DecodeResult::kOk && comparison.same(input.length);
 }
 
 bool PassDriver::analyse(const Trial& trial, const PassInput& input, int8_t charge) {

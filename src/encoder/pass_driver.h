@@ -12,6 +12,10 @@
 //     (the first when both are equal) becomes the trial stream, and when it
 //     is the first the charge is lowered by one; the trial stream is decoded
 //     back into the token file once more;
+//  3a. with the strong method (-hx), its stream goes into the trial file the
+//     trial stream does not use and its length and ";" are printed; when it
+//     is shorter than the data and than the trial stream, and decodes back
+//     to the source, it becomes the trial stream (also with compress_only);
 //  4. the final pass encodes the last token file into the caller's sink
 //     (the program writes it straight into the archive);
 //  5. the choice: the data itself when the final stream is not shorter than
@@ -87,6 +91,13 @@ class PassDriver {
   };
 
   bool tokenise(const PassInput& input, codec::ByteSink* source_tap);
+  // The two optimisation passes; false when a trial stream did not decode.
+  bool optimise(const PassInput& input);
+  // The strong method's stream, into the trial file the kept trial does not
+  // use; it becomes the trial stream when it is shorter than the data and
+  // the trial stream and decodes back to the source.
+  void run_strong(const PassInput& input);
+  bool decodes_to_source(const Trial& trial, const PassInput& input);
   Trial encode_trial(const PassInput& input, PassFile file);
   bool analyse(const Trial& trial, const PassInput& input, int8_t charge);
 

@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "codec/decoder.h"
+#include "codec/memory_io.h"
 #include "encoder/compress.h"
 #include "encoder/engine_settings.h"
-#include "encoder/memory_io.h"
 
 namespace zop::encoder {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using codec::MemorySource;
+using codec::VectorSink;
 
 Bytes strong_stream(const Bytes& data, const EngineSettings& settings, const Bytes& dictionary = {},
                     Bytes* window = nullptr) {
@@ -188,7 +190,8 @@ TEST(StrongEncoderTest, EmptyDataWritesNoStream) {
 TEST(StrongEncoderTest, IsShorterThanTheWrittenMethodOnTextAndRecords) {
   EngineSettings settings;
   for (const Bytes& data : {sentences(80000, 5), records(80000)}) {
-    Bytes written = compress_entry(data, settings).stream;
+    EngineSettings written_only;  // the option is off: the written method alone
+    Bytes written = compress_entry(data, written_only).stream;
     EXPECT_LT(strong_stream(data, settings).size(), written.size());
   }
 }
