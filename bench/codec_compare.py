@@ -102,23 +102,17 @@ def run_corpus(tools, corpus, runs, work):
     return sizes
 
 
-def main():
-    args = benchmark_arguments(__doc__, "zop_codec_bench", 3).parse_args()
-    if args.install:
-        install(PEER_PACKAGES)
-    binary = args.binary or os.path.join(build_bench_preset("zop_codec_bench"), "bench",
-                                         "zop_codec_bench")
-    runs = 1 if args.smoke else args.runs
+def compare(binary, zop_methods, all_peers, runs, smoke):
+    """ZOP's methods ((name, method) pairs) and the installed peers over the
+    corpus (its smoke files with `smoke`), in a scratch directory removed
+    afterwards unless a tool failed; returns (tools, corpus, sizes)."""
     work = tempfile.mkdtemp(prefix="zopbench")
-    all_peers = peers()
     describe_run(binary, runs, sorted({program for p in all_peers for program in p[3]}))
-    tools = [Tool(*t) for t in [
-        (name, zop_call(binary, "compress", method), zop_call(binary, "decompress", method))
-        for name, method in (("zop default", "default"), ("zop -c", "c"), ("zop -m1", "m1"))
-    ] + [p[:3] for p in all_peers if all(shutil.which(program) for program in p[3])]]
-
-    corpus = files(corpus_root(args.smoke, work))
-    if args.smoke:
+    tools = [Tool(name, zop_call(binary, "compress", method), zop_call(binary, "decompress", method))
+             for name, method in zop_methods]
+    tools += [Tool(*p[:3]) for p in all_peers if all(shutil.which(program) for program in p[3])]
+    corpus = files(corpus_root(smoke, work))
+    if smoke:
         corpus = [f for f in corpus if f[0] in SMOKE_FILES]
     try:
         sizes = run_corpus(tools, corpus, runs, work)
@@ -128,6 +122,19 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
         raise
     shutil.rmtree(work, ignore_errors=True)
+    return tools, corpus, sizes
+
+
+def main():
+    args = benchmark_arguments(__doc__, "zop_codec_bench", 3).parse_args()
+    if args.install:
+        install(PEER_PACKAGES)
+    binary = args.binary or os.path.join(build_bench_preset("zop_codec_bench"), "bench",
+                                         "zop_codec_bench")
+    runs = 1 if args.smoke else args.runs
+    tools, corpus, sizes = compare(
+        binary, (("zop default", "default"), ("zop -c", "c"), ("zop -m1", "m1")), peers(), runs,
+        args.smoke)
 
     names = [t.name for t in tools]
     ref = names[0]

@@ -17,14 +17,11 @@ of any single process. Peers that are not installed are skipped. --smoke runs
 once on two small files and only checks that every tool round-trips."""
 
 import os
-import shutil
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-from codec_compare import SMOKE_FILES, Tool, files, max_peak, run_corpus, zop_call
-from measure import (Failure, benchmark_arguments, build_bench_preset, corpus_root,
-                     describe_run, install, kib, ratio)
+from codec_compare import compare, max_peak
+from measure import benchmark_arguments, build_bench_preset, install, kib, ratio
 
 PEER_PACKAGES = ["zopfli", "xz-utils", "zstd", "brotli", "7zip", "gzip", "time"]
 # The bytes ahead of ZOP's stream in the driver's files: the original length.
@@ -62,26 +59,9 @@ def main():
     binary = args.binary or os.path.join(build_bench_preset("zop_codec_bench"), "bench",
                                          "zop_codec_bench")
     runs = 1 if args.smoke else args.runs
-    work = tempfile.mkdtemp(prefix="zopbench")
-    all_peers = peers()
-    describe_run(binary, runs, sorted({program for p in all_peers for program in p[3]}))
-    zop_tools = [("zop default", "default"), ("zop -hx", "hx")]
-    tools = [Tool(name, zop_call(binary, "compress", method), zop_call(binary, "decompress", method))
-             for name, method in zop_tools]
-    tools += [Tool(*p[:3]) for p in all_peers if all(shutil.which(program) for program in p[3])]
-
-    corpus = files(corpus_root(args.smoke, work))
-    if args.smoke:
-        corpus = [f for f in corpus if f[0] in SMOKE_FILES]
-    try:
-        sizes = run_corpus(tools, corpus, runs, work)
-    except Failure as failure:
-        sys.exit(f"{failure}\nfiles kept in {work}")
-    except BaseException:
-        shutil.rmtree(work, ignore_errors=True)
-        raise
-    shutil.rmtree(work, ignore_errors=True)
-    for name, _ in zop_tools:
+    zop_methods = (("zop default", "default"), ("zop -hx", "hx"))
+    tools, corpus, sizes = compare(binary, zop_methods, peers(), runs, args.smoke)
+    for name, _ in zop_methods:
         for label, _ in corpus:
             sizes[(name, label)] -= ZOP_PREFIX_BYTES
 
