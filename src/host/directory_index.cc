@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "host/hidden_names.h"
@@ -17,20 +18,36 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Whether every later change must move the directory's times. Changes take
+// their times from the system's coarse clock, in steps of the file system's
+// resolution, a power of ten of nanoseconds that the change time itself
+// bounds (by its trailing zeros). Once the coarse clock is more than one
+// such step past the change time, a later change gets a later time. A time
+// of whole seconds, or a modification time after the change time, leaves
+// the rule of whole seconds.
 bool settled(const struct stat& status, time_t settle_seconds) {
   struct timespec now;
   if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
   const time_t latest = std::max(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
-  return now.tv_sec - latest > settle_seconds;
+  if (now.tv_sec - latest > settle_seconds) return true;
+  const int64_t changed = nanoseconds(status.st_ctim);
+  if (status.st_ctim.tv_nsec == 0 || nanoseconds(status.st_mtim) > changed) return false;
+  int64_t step = 1;
+  while (status.st_ctim.tv_nsec % (step * 10) == 0) step *= 10;
+  struct timespec coarse;
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &coarse) != 0) return false;
+  return nanoseconds(coarse) - changed > step;
 }
 
 std::string component_key(const std::string& host_name) {
   return upper_ascii(utf8_to_cp437(host_name));
 }
 
-std::string component_spelling(const std::string& key) {
-  return cp437_to_utf8(lower_ascii(key));
-}
+std::string component_spelling(const std::string& key) { return cp437_to_utf8(lower_ascii(key)); }
 
 bool read_view(int directory_fd, DirectoryView& view) {
   const int fd = ::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -81,8 +98,7 @@ void DirectoryView::erase(const std::string& host_name) {
   erase_from(by_component, component_key(host_name));
 }
 
-std::string chosen_spelling(const std::set<std::string>& spellings,
-                            const std::string& lower_case) {
+std::string chosen_spelling(const std::set<std::string>& spellings, const std::string& lower_case) {
   return spellings.count(lower_case) != 0 ? lower_case : *spellings.begin();
 }
 
@@ -107,7 +123,12 @@ DirectoryIndex::Kept& DirectoryIndex::kept(int directory_fd) {
     }
     kept_.pop_front();
   }
-  Kept fresh = {status.st_dev, status.st_ino, status.st_mtim, status.st_ctim, settled(status, settle_seconds_), {}};
+  Kept fresh = {status.st_dev,
+                status.st_ino,
+                status.st_mtim,
+                status.st_ctim,
+                settled(status, settle_seconds_),
+                {}};
   if (!read_view(directory_fd, fresh.view)) return unreadable_;
   if (kept_.size() == kDirectoriesKept) kept_.pop_back();
   kept_.push_front(std::move(fresh));
@@ -137,11 +158,8 @@ void DirectoryIndex::note_change(int directory_fd, const std::string& host_name,
   if (::fstat(directory_fd, &status) != 0) return;
   Kept* entry = find_kept(status);
   if (entry == nullptr) return;
-  if (added) {
-    entry->view.add(host_name);
-  } else {
-    entry->view.erase(host_name);
-  }
+  if (!host_name.empty() && added) entry->view.add(host_name);
+  if (!host_name.empty() && !added) entry->view.erase(host_name);
   entry->modified = status.st_mtim;
   entry->changed = status.st_ctim;
 }

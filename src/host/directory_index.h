@@ -43,8 +43,9 @@ struct DirectoryView {
 std::string chosen_spelling(const std::set<std::string>& spellings, const std::string& lower_case);
 
 // A directory changed this recently may change again without its times
-// moving on (they advance in coarse steps on some file systems), so a view
-// read then is read again at its next use.
+// moving on (they advance in coarse steps), so a view read then is read
+// again at its next use, unless the clock shows that its times have moved
+// on since (see settled() in the source).
 inline constexpr time_t kSettledSeconds = 1;
 
 class DirectoryIndex {
@@ -70,6 +71,8 @@ class DirectoryIndex {
   void removed(int directory_fd, const std::string& host_name) {
     note_change(directory_fd, host_name, false);
   }
+  // A change of the host's hidden entries there (which no view shows).
+  void hidden_changed(int directory_fd) { note_change(directory_fd, std::string(), false); }
 
  private:
   struct Kept {
@@ -90,7 +93,7 @@ class DirectoryIndex {
 
   time_t settle_seconds_;
   std::list<Kept> kept_;  // the most recently used first
-  Kept unreadable_;  // an empty view for a directory that cannot be read
+  Kept unreadable_;       // an empty view for a directory that cannot be read
 };
 
 }  // namespace zop::host

@@ -162,8 +162,12 @@ class PosixHost : public Host {
       case CreateMode::kTruncate:
         if (!existing) return create_new(dir, fresh, file_mode(attribute));
         return emptied(regular_file(::openat(dir, existing->c_str(), O_RDWR | kOpenFlags)));
-      case CreateMode::kRunFile:
-        return regular_file(run_files_.create(dir, fresh));
+      case CreateMode::kRunFile: {
+        std::unique_ptr<File> file = regular_file(run_files_.create(dir, fresh));
+        // The run's hidden area may have been made there.
+        index_.hidden_changed(dir);
+        return file;
+      }
       case CreateMode::kReplacement:
         return create_replacement(dir, existing.value_or(fresh), existing.has_value(), attribute);
     }
