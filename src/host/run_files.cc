@@ -90,6 +90,7 @@ RunFiles::~RunFiles() {
 }
 
 RunFiles::Area* RunFiles::find(int directory_fd) {
+  if (areas_.empty()) return nullptr;  // most lookups come before any work file
   const std::optional<struct stat> status = status_of(directory_fd);
   if (!status) return nullptr;
   for (Area& area : areas_) {
