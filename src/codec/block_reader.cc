@@ -8,7 +8,6 @@ namespace zop::codec {
 namespace {
 
 constexpr uint32_t kMaxTokens = 65536;
-constexpr uint32_t kShortTokenCountLimit = 32768;  // L = B + 1 below this, else 65534 - B
 
 }  // namespace
 
@@ -38,8 +37,7 @@ bool BlockReader::read(BitReader& input, CodingState& state, uint32_t original_l
   const uint32_t literal_limit = std::min(original_length, kMaxLiteralsPerBlock);
   block.literal_count = input.bounded_number(static_cast<uint16_t>(literal_limit));
   const uint32_t b = block.literal_count;
-  const uint32_t token_limit = b + 1 < kShortTokenCountLimit ? b + 1 : 65534 - b;
-  block.token_count = input.bounded_number(static_cast<uint16_t>(token_limit)) - 1;
+  block.token_count = input.bounded_number(token_count_limit(b)) - 1;
   block.long_count = 0;
   block.distance_count = 0;
   block.planes.clear_counts();
@@ -76,7 +74,8 @@ bool BlockReader::read(BitReader& input, CodingState& state, uint32_t original_l
         continue;
       }
       block.planes.count_value(kDistanceModel, symbol_class(*distance_symbol++));
-      if (token == kTokenLongMatch) block.planes.count_value(kLongModel, symbol_class(*long_symbol++));
+      if (token == kTokenLongMatch)
+        block.planes.count_value(kLongModel, symbol_class(*long_symbol++));
     }
     block.planes.read(input, format.old_format, format.engine_hz);
     if (input.exhausted()) return false;

@@ -49,12 +49,12 @@ inline constexpr uint8_t kInitialAlias = 0x0F;
 inline constexpr uint8_t kFirstRelativeSymbol = 0x40;  // 0x40..0x4F
 inline constexpr uint8_t kFirstClassSymbol = 0x50;     // 0x50..0xFF
 inline constexpr uint8_t kRepeatDistanceSymbol = 0x4B;
-inline constexpr int kRelativeSymbolBias = 75;      // d = last + v - 75
+inline constexpr int kRelativeSymbolBias = 75;  // d = last + v - 75
 inline constexpr uint16_t kInitialLastDistance = 256;
-inline constexpr int kDirectSymbolLimit = 64;       // 0..63 direct
-inline constexpr int kClassValueOffset = 32;        // value = ((16 + (v & 15)) << c | e) + 32
-inline constexpr int kEscapeValueClass = 8;         // escape values: class 8 of the distance model
-inline constexpr int kModelCount = 2;               // long model, distance model
+inline constexpr int kDirectSymbolLimit = 64;  // 0..63 direct
+inline constexpr int kClassValueOffset = 32;   // value = ((16 + (v & 15)) << c | e) + 32
+inline constexpr int kEscapeValueClass = 8;    // escape values: class 8 of the distance model
+inline constexpr int kModelCount = 2;          // long model, distance model
 inline constexpr int kClassesPerModel = 32;
 
 // Old compatible format.
@@ -70,13 +70,21 @@ inline constexpr int kDefaultWordSize = 512;
 inline constexpr uint32_t kMaxLiteralsPerBlock = 65536;  // N1 = min(original_length, 65536)
 inline constexpr uint32_t kSymbolAreaSize = 65536;
 
+// A block's token count T is written as NUM(L) of T + 1: L is one more than
+// the literal count B, or 65534 - B (in 16 bits) from B + 1 = 32768 on.
+inline constexpr uint32_t kShortTokenCountLimit = 32768;
+inline constexpr uint16_t token_count_limit(uint32_t literal_count) {
+  return static_cast<uint16_t>(literal_count + 1 < kShortTokenCountLimit ? literal_count + 1
+                                                                         : 65534 - literal_count);
+}
+
 // Initial code lengths of the token alphabet at every entry start.
 inline constexpr std::array<uint8_t, kTokenAlphabetSize> kInitialTokenLengths = {
-    0, 0, 2, 4, 4, 4, 4,                 // tokens 0..6
-    5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,     // tokens 7..17
-    6, 6, 6, 6,                          // tokens 18..21
-    7, 7, 7, 7,                          // tokens 22..25
-    0, 0, 0, 0, 0, 0};                   // tokens 26..31
+    0, 0, 2, 4, 4, 4, 4,              // tokens 0..6
+    5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,  // tokens 7..17
+    6, 6, 6, 6,                       // tokens 18..21
+    7, 7, 7, 7,                       // tokens 22..25
+    0, 0, 0, 0, 0, 0};                // tokens 26..31
 inline constexpr uint8_t kInitialByteAlphabetLength = 8;
 
 // Dictionary preload: at most this many bytes, ending at the window's end.

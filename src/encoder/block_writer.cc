@@ -17,16 +17,6 @@ AlphabetTables AlphabetTables::initial() {
   return tables;
 }
 
-namespace {
-
-// L of Q = NUM(L): one more than B, or 65534 - B for large blocks (16 bits).
-uint32_t token_count_limit(uint32_t literal_count) {
-  if (literal_count + 1 < 32768) return literal_count + 1;
-  return (65534 - literal_count) & 0xFFFF;
-}
-
-}  // namespace
-
 void write_block(codec::BitWriter& writer, const BlockSymbols& block, AlphabetTables& tables,
                  uint32_t literal_limit, const EngineSettings& settings, BlockPartBits* part_bits) {
   BlockPartBits parts;
@@ -36,7 +26,7 @@ void write_block(codec::BitWriter& writer, const BlockSymbols& block, AlphabetTa
   uint32_t b = static_cast<uint32_t>(block.literals.size());
   uint32_t t = static_cast<uint32_t>(block.tokens.size());
   writer.put_num(b, literal_limit);
-  writer.put_num(t + 1, token_count_limit(b));
+  writer.put_num(t + 1, codec::token_count_limit(b));
   if (t > 0) {
     uint64_t start = writer.bit_position();
     write_alphabet_section(writer, codec::kTokenAlphabet, block.tokens, tables.token, narrow);
