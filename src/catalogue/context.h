@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "catalogue/selection_list.h"
 #include "host/host.h"
 #include "host/name_record.h"
 #include "services/console.h"
@@ -29,7 +30,7 @@ struct CatalogueSettings {
   uint8_t search_attributes = kDefaultSearchAttributes;  // -w
   bool keep_doubled_names = false;                       // -q
   uint16_t skip_names = 0;                               // -hs
-  uint16_t take_names = 65535;                           // -ht
+  uint32_t take_names = kTakeEveryName;                  // -ht (no limit unless given)
 };
 
 // The command's file specifications one at a time, with "*.*" when none is

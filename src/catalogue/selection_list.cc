@@ -1,6 +1,7 @@
 #include "catalogue/selection_list.h"
 
 #include <algorithm>
+#include <new>
 
 namespace zop::catalogue {
 namespace {
@@ -37,6 +38,17 @@ std::string SelectionList::build_line(uint8_t drive, std::string_view path,
 }
 
 AddResult SelectionList::add_line(std::string_view line, SpecificationKind kind) {
+  if (!out_of_memory_) {
+    try {
+      return add(line, kind);
+    } catch (const std::bad_alloc&) {
+      out_of_memory_ = true;  // no memory for more lines: the list cannot grow
+    }
+  }
+  return AddResult::kFull;
+}
+
+AddResult SelectionList::add(std::string_view line, SpecificationKind kind) {
   auto outcome = [this] { return full() ? AddResult::kFull : AddResult::kRoom; };
   if (skip_left_ > 0) {
     --skip_left_;
@@ -45,24 +57,43 @@ AddResult SelectionList::add_line(std::string_view line, SpecificationKind kind)
   if (take_left_ == 0) return outcome();
   --take_left_;
 
-  auto equal = std::find(lines_.begin(), lines_.end(), line);
+  const std::string text(line);
+  auto equal = places_.find(text);
   if (kind == SpecificationKind::kExclusion) {
-    if (equal != lines_.end()) {
-      occupied_ -= equal->size();
-      lines_.erase(equal);
+    if (equal != places_.end()) {
+      std::vector<size_t>& places = equal->second;
+      lines_[places.front()].clear();
+      places.erase(places.begin());
+      if (places.empty()) places_.erase(equal);
+      ++removed_;
+      occupied_ -= text.size();
     }
     return outcome();
   }
-  if (equal != lines_.end() && !settings_.keep_doubled_names) return outcome();
-  lines_.emplace_back(line);
-  occupied_ += line.size();
+  if (equal != places_.end() && !settings_.keep_doubled_names) return outcome();
+  places_[text].push_back(lines_.size());
+  lines_.push_back(text);
+  occupied_ += text.size();
   return outcome();
+}
+
+void SelectionList::compact() const {
+  if (removed_ == 0) return;
+  std::erase_if(lines_, [](const std::string& line) { return line.empty(); });
+  removed_ = 0;
+  places_.clear();
+  for (size_t i = 0; i < lines_.size(); ++i) places_[lines_[i]].push_back(i);
+}
+
+const std::vector<std::string>& SelectionList::lines() const {
+  compact();
+  return lines_;
 }
 
 std::string SelectionList::file_bytes() const {
   std::string bytes;
   bytes.reserve(occupied_);
-  for (const std::string& line : lines_) bytes += line;
+  for (const std::string& line : lines()) bytes += line;
   return bytes;
 }
 

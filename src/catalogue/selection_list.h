@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "format/archive_format.h"
@@ -23,8 +24,12 @@ inline constexpr uint8_t kMarkOff = 0x20;  // blank
 inline constexpr uint8_t kMarkOn = 0x09;   // tab
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr size_t kLineTailSize = kMarkCount + 2;  // marks and CR LF
-// New lines are accepted while the list occupies fewer bytes than this.
-inline constexpr size_t kListCapacity = 0xFF80;
+// New lines are accepted while the list occupies fewer bytes than this (a
+// list as long as the memory allows: some three million lines), and while
+// memory for them can be had.
+inline constexpr size_t kListCapacity = size_t{256} << 20;
+// -ht not given: every candidate is taken.
+inline constexpr uint32_t kTakeEveryName = 0xFFFFFFFF;
 
 // The marks a new line starts with: the delete, garble and path-removal
 // commands start with marks 2 and 4 set, every other command with none.
@@ -33,10 +38,11 @@ enum class SpecificationKind { kInclusion, kExclusion };
 enum class AddResult { kRoom, kFull };
 
 struct SelectionListSettings {
-  uint32_t skip_names = 0;          // -hs: so many candidates are left out first
-  uint32_t take_names = 65535;      // -ht: at most so many candidates are taken
-  bool keep_doubled_names = false;  // -q
+  uint32_t skip_names = 0;               // -hs: so many candidates are left out first
+  uint32_t take_names = kTakeEveryName;  // -ht: at most so many candidates are taken
+  bool keep_doubled_names = false;       // -q
   MarkPattern marks = MarkPattern::kAllOff;
+  size_t capacity = kListCapacity;
 };
 
 // "NAME.EXT" from an 11-byte directory name: trailing blanks of both parts
@@ -54,19 +60,29 @@ class SelectionList {
     return add_line(build_line(drive, path, name), kind);
   }
 
-  size_t line_count() const { return lines_.size(); }
-  bool empty() const { return lines_.empty(); }
-  bool full() const { return occupied_ >= kListCapacity; }
-  const std::vector<std::string>& lines() const { return lines_; }
+  size_t line_count() const { return lines_.size() - removed_; }
+  bool empty() const { return line_count() == 0; }
+  bool full() const { return out_of_memory_ || occupied_ >= settings_.capacity; }
+  const std::vector<std::string>& lines() const;
   // The list file's contents: the lines one after the other.
   std::string file_bytes() const;
 
  private:
+  AddResult add(std::string_view line, SpecificationKind kind);
+  // Drops the places of removed lines (left empty until then).
+  void compact() const;
+
   SelectionListSettings settings_;
   uint32_t skip_left_;
   uint32_t take_left_;
-  std::vector<std::string> lines_;
+  // The lines in order; a line an exclusion removed is left empty until the
+  // lines are next read. `places_` holds where each text stands, first to
+  // last, so that a duplicate or an exclusion finds its line at once.
+  mutable std::vector<std::string> lines_;
+  mutable std::unordered_map<std::string, std::vector<size_t>> places_;
+  mutable size_t removed_ = 0;
   size_t occupied_ = 0;
+  bool out_of_memory_ = false;
 };
 
 }  // namespace zop::catalogue

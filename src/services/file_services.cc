@@ -319,7 +319,10 @@ size_t FileServices::read_file(FileRecord& record, uint8_t* buffer, size_t count
     record.position += got;
     done += got;
     if (done == count) break;
-    if (record.position >= record.file->size().value_or(0)) break;  // the end of the file
+    if (record.position >= record.file->size().value_or(0)) {  // the end of the file
+      if (&record == &archive_source) note_end_of_single_volume();
+      break;
+    }
     if (recover(kCantRead, record.name) == Recovery::kIgnore) break;
   }
   return done;
@@ -460,7 +463,22 @@ ArchivePosition FileServices::advanced(ArchivePosition position, uint64_t count)
 bool FileServices::archive_at_end() {
   if (!archive_source.file) return true;
   if (settings_.multi_volume) return !reach_source_data();
-  return archive_source.position >= archive_source.file->size().value_or(0);
+  if (archive_source.position < archive_source.file->size().value_or(0)) return false;
+  note_end_of_single_volume();
+  return true;
+}
+
+void FileServices::note_end_of_single_volume() {
+  if (settings_.multi_volume || volumes_follow_checked_) return;
+  volumes_follow_checked_ = true;
+  host::NameRecord next = archive_source.name;
+  next.extension = next_volume_extension(next.extension);
+  if (!find(next, kSeeEverything)) return;
+  console_.text(kVolumesFollow);
+  console_.outside_text(next.dos_name());
+  console_.text(kVolumesFollowEnd);
+  console_.line_end();
+  failure_mark_ = true;
 }
 
 void FileServices::open_archive_for_update() {

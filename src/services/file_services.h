@@ -42,6 +42,10 @@ inline constexpr std::string_view kRetryQuestion = "Retry, Ignore or Abort? ";
 inline constexpr std::string_view kCantFindNextVolume = "\r\nCan't find next volume ";
 inline constexpr std::string_view kGoingToCreateNextVolume = "\r\nGoing to create next volume ";
 inline constexpr std::string_view kPressEnter = "Press ENTER to continue: ";
+// Read without -v, an archive whose next volume lies beside it: this line,
+// with that volume's name, once per run (the run then ends with status 1).
+inline constexpr std::string_view kVolumesFollow = "\r\n  More volumes follow (";
+inline constexpr std::string_view kVolumesFollowEnd = "): read them with -v";
 
 // Lengths and positions in an archive are 32-bit: no archive file (or
 // volume) may grow past this size. Each fatal message is followed by the
@@ -251,6 +255,9 @@ class FileServices {
   bool enter(uint8_t drive, const std::string& path, bool no_links);
   bool rename_extension(const host::NameRecord& name, const Extension& extension);
   size_t read_file(FileRecord& record, uint8_t* buffer, size_t count);
+  // The archive source, read as one file, has reached its end: when the
+  // next volume's file exists, says so (once).
+  void note_end_of_single_volume();
   size_t write_file(FileRecord& record, const uint8_t* buffer, size_t count);
   void truncate(FileRecord& record);
   [[noreturn]] void fatal(std::string_view message, const host::NameRecord& name);
@@ -308,6 +315,7 @@ class FileServices {
   // The source's last volume: its next is missing, or (a backup made in this
   // run) it is the backup's last.
   std::optional<uint32_t> source_last_volume_;
+  bool volumes_follow_checked_ = false;
 };
 
 }  // namespace zop::services

@@ -40,22 +40,24 @@ ScannedOption scan_option(CommandText& text, const Word& word) {
 }
 
 // Reads the next line of the active list file into the target; at the end
-// of the list (nothing read, no line feed, or none after a carriage return)
-// the list is closed and false returned.
+// of the list (nothing read, or no line feed) the list is closed and false
+// returned. A line ends in CR LF, or in a line feed alone as the host's own
+// tools write them.
 bool read_list_line(Run& run, host::NameRecord& target) {
   services::FileRecord& list = run.list_input;
   uint64_t line_start = list.position;
   uint8_t buffer[kListReadSize];
   size_t count = run.files.read(list, buffer, sizeof buffer);
   const uint8_t* line_feed = std::find(buffer, buffer + count, '\n');
-  if (line_feed == buffer + count || line_feed == buffer || line_feed[-1] != '\r') {
+  if (line_feed == buffer + count) {
     run.names.list_active = false;
     run.files.close(list);
     run.files.set_current_source(run.files.archive_source);
     return false;
   }
-  size_t line_length = static_cast<size_t>(line_feed - buffer) - 1;
-  list.position = line_start + line_length + 2;
+  size_t line_length = static_cast<size_t>(line_feed - buffer);
+  list.position = line_start + line_length + 1;
+  if (line_length > 0 && buffer[line_length - 1] == '\r') --line_length;
   std::string_view line(reinterpret_cast<const char*>(buffer), line_length);
   std::string word(line.substr(0, std::min(line.find(' '), line.size())));
   run.names.last_parse = parse_word_as_name(run, host::utf8_to_cp437(word), target);

@@ -102,6 +102,7 @@ TEST(SelectFromArchive, StopsSilentlyWhenTheListIsFull) {
   for (int i = 0; i < 3700; ++i) archive += entry("ABCDEFGH.EXT").bytes();
   ListOptions q;
   q.list.keep_doubled_names = true;
+  q.list.capacity = 0xFF80;
   EXPECT_EQ(selected(archive, {spec("*.*")}, q).size(), 3634u * 18u);
 }
 

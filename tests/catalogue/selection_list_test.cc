@@ -80,8 +80,9 @@ TEST(SelectionList, AnExclusionRemovesTheFirstEqualLineOnly) {
   EXPECT_EQ(added(list, {{"C", kOut}, {"A", kOut}, {"A", kIn}}), "B.    \r\nA.    \r\n");
 }
 
-TEST(SelectionList, ReportsFullOnceItHoldsSixtyFiveThousandFourHundredAndEightBytes) {
-  SelectionList list({.keep_doubled_names = true});
+TEST(SelectionList, ReportsFullOnceItHoldsItsCapacity) {
+  // One memory segment less 128 bytes, as a DOS list had.
+  SelectionList list({.keep_doubled_names = true, .capacity = 0xFF80});
   // "ABCDEFGH.EXT" + marks + CR LF = 18 bytes: 3633 lines hold 65,394 bytes.
   for (int i = 0; i < 3633; ++i) {
     ASSERT_EQ(list.add_line(0, "", dos_name("ABCDEFGH.EXT"), kIn), AddResult::kRoom);
@@ -89,6 +90,28 @@ TEST(SelectionList, ReportsFullOnceItHoldsSixtyFiveThousandFourHundredAndEightBy
   EXPECT_EQ(list.add_line(0, "", dos_name("ABCDEFGH.EXT"), kIn), AddResult::kFull);
   EXPECT_EQ(list.file_bytes().size(), 65412u);
   EXPECT_TRUE(list.full());
+}
+
+TEST(SelectionList, GrowsPastOneMemorySegmentAndTakesEveryNameByDefault) {
+  constexpr int kNames = 70000;  // 70,000 lines of 11 to 13 bytes: over 800,000 bytes
+  const auto line_of = [](int i) { return "SUB\\" + std::to_string(i) + ".C    \r\n"; };
+  const auto add = [](SelectionList& list, int i, SpecificationKind kind) {
+    return list.add_line(0, "SUB\\", dos_name(std::to_string(i) + ".C"), kind);
+  };
+  SelectionList list({});
+  for (int i = 0; i < kNames; ++i) ASSERT_EQ(add(list, i, kIn), AddResult::kRoom);
+  // Every third line out again, then each name a second time: a duplicate
+  // is dropped, a removed line comes back at the end.
+  for (int i = 0; i < kNames; i += 3) add(list, i, kOut);
+  for (int i = 0; i < kNames; ++i) add(list, i, kIn);
+  std::string expected;
+  for (int i = 0; i < kNames; ++i) {
+    if (i % 3 != 0) expected += line_of(i);
+  }
+  for (int i = 0; i < kNames; i += 3) expected += line_of(i);
+  EXPECT_EQ(list.line_count(), static_cast<size_t>(kNames));
+  EXPECT_FALSE(list.full());
+  EXPECT_TRUE(list.file_bytes() == expected);
 }
 
 }  // namespace

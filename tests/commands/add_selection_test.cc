@@ -120,5 +120,40 @@ TEST_F(AddSelection, APathThatCannotBeStoredIsRefused) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
+TEST_F(AddSelection, AListFileWithLineFeedsAloneReadsAsOneWithCrLf) {
+  // As the host's own tools write a list (one path a line, a line feed at
+  // each end), and the same list with CR LF.
+  sandbox.write_file("find.lst", "sub/b.c\nsrc/e.c\na.c\n");
+  sandbox.write_file("dos.lst", "sub/b.c\r\nsrc/e.c\r\na.c\r\n");
+  const std::vector<std::string> expected = {"SUB\\B       C  ", "SRC\\E       C  ", "A       C  "};
+  CliResult lf = sandbox.run({"a", "-m0", "arc", "-ufind.lst"});
+  EXPECT_EQ(lf.exit_status, 0);
+  EXPECT_EQ(entry_names(lf), expected);
+  CliResult crlf = sandbox.run({"a", "-m0", "arc2", "-udos.lst"});
+  EXPECT_EQ(entry_names(crlf, "arc2.zop"), expected);
+  EXPECT_EQ(lf.output.substr(lf.output.find("Adding")),
+            crlf.output.substr(crlf.output.find("Adding")));
+}
+
+TEST(AddManyFiles, TheSelectionListHoldsMoreThanOneMemorySegment) {
+  // 5,000 lines of 16 bytes ("MANY\F1234.C" and its marks and CR LF) are
+  // 80,000 bytes, more than the 65,408 a list of one segment took.
+  CliSandbox sandbox;
+  constexpr int kFiles = 5000;
+  for (int i = 0; i < kFiles; ++i)
+    sandbox.write_file("many/f" + std::to_string(1000 + i) + ".c", "");
+  CliResult all = sandbox.run({"a", "-m0", "-r", "-p", "arc"});
+  EXPECT_EQ(all.exit_status, 0);
+  EXPECT_EQ(all.output.find("too many files"), std::string::npos);
+  EXPECT_TRUE(all.output.ends_with("\r\n" + file_count(kFiles)));
+  EXPECT_EQ(entry_names(all).size(), static_cast<size_t>(kFiles));
+  // -hs and -ht keep their meaning: the 4,991st to 4,993rd of the scan
+  // order, in which ARC.ZOP of the first run comes first.
+  CliResult some = sandbox.run({"a", "-m0", "-r", "-hs4990", "-ht3", "arc2"});
+  EXPECT_EQ(
+      entry_names(some, "arc2.zop"),
+      (std::vector<std::string>{"MANY\\F5989   C  ", "MANY\\F5990   C  ", "MANY\\F5991   C  "}));
+}
+
 }  // namespace
 }  // namespace zop::fixtures

@@ -20,10 +20,16 @@ std::string testing(std::string_view name, size_t length) {
   return "Testing " + field(name) + std::to_string(length) + "\tOK\r\n";
 }
 
-std::string listing_of(std::string_view volume, const std::string& lines,
-                       const std::string& totals) {
-  return kBanner + "\r\nProcessing archive: " + field(volume) + "\r\n" +
+// The listing of one volume; `hint` is the line about the volume that
+// follows, which the selection walk prints when it reaches the volume's end.
+std::string listing_of(std::string_view volume, const std::string& lines, const std::string& totals,
+                       const std::string& hint = "") {
+  return kBanner + "\r\nProcessing archive: " + field(volume) + "\r\n" + hint +
          catalogue::listing_column_header() + lines + kDashes + totals + "\r\n\r\n";
+}
+
+std::string volumes_follow(std::string_view next) {
+  return "\r\n  More volumes follow (" + std::string(next) + "): read them with -v\r\n";
 }
 
 std::string line(const TestEntry& entry) { return catalogue::entry_line(entry.header()); }
@@ -110,19 +116,31 @@ TEST_F(VolumeReadTest, ALaterVolumeListedDirectlyShowsItsContinuationHeaderAsAnE
                        .original_length(100000)
                        .entry_size(kHeaderBytes + 34748)
                        .checksum(0);
-  EXPECT_EQ(result.output, listing_of("ARC.Z01", line(copy) + line(entries[1]),
-                                      "2 file(s)        140000      74748 0.533 "));
+  EXPECT_EQ(result.output,
+            listing_of("ARC.Z01", line(copy) + line(entries[1]),
+                       "2 file(s)        140000      74748 0.533 ", volumes_follow("ARC.Z02")));
+  EXPECT_EQ(result.exit_status, 1);
   EXPECT_NE(line(copy).find(" 00000000   V A--R"), std::string::npos);
 }
 
-TEST_F(VolumeReadTest, WithoutVReadingStopsAtTheEndOfTheFirstVolume) {
+TEST_F(VolumeReadTest, WithoutVReadingStopsAtTheEndOfTheFirstVolumeAndSaysThatMoreFollow) {
   CliResult listed = sandbox.run({"l", "arc"});
   EXPECT_EQ(listed.output,
-            listing_of("ARC.ZOP", line(entries[0]), "1 file(s)        100000     100000 1.000 "));
+            listing_of("ARC.ZOP", line(entries[0]), "1 file(s)        100000     100000 1.000 ",
+                       volumes_follow("ARC.Z01")));
+  EXPECT_EQ(listed.exit_status, 1);
   CliResult tested = sandbox.run({"t", "arc"});
-  EXPECT_EQ(tested.output, kBanner + processing() + "Testing " + field("ONE.BIN") +
-                               "\r\nCan't read next record from " + field("ARC.ZOP") + "\r\n\r\n");
+  EXPECT_EQ(tested.output, kBanner + processing() + volumes_follow("ARC.Z01") + "Testing " +
+                               field("ONE.BIN") + "\r\nCan't read next record from " +
+                               field("ARC.ZOP") + "\r\n\r\n");
   EXPECT_EQ(tested.exit_status, 2);
+  // The last volume has none after it; with -v nothing is said either.
+  CliResult last = sandbox.run({"l", "-a", "arc.z03"});
+  EXPECT_EQ(last.output.find("More volumes"), std::string::npos);
+  EXPECT_EQ(last.exit_status, 0);
+  CliResult whole = sandbox.run({"l", "-v", "arc"});
+  EXPECT_EQ(whole.output.find("More volumes"), std::string::npos);
+  EXPECT_EQ(whole.exit_status, 0);
 }
 
 TEST_F(VolumeReadTest, AMissingMiddleVolumeEndsTheArchiveThere) {

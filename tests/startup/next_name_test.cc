@@ -63,10 +63,12 @@ TEST_F(ListFileTest, LinesEndInCrLfAndTheirFirstWordIsTheName) {
   EXPECT_NE(result.output.find("  Using list file LIST.TXT     \r\n"), std::string::npos);
 }
 
-TEST_F(ListFileTest, ALineFeedWithoutCarriageReturnEndsTheList) {
-  host.add_file(0, "LIST.TXT", "one\r\ntwo\nthree\r\n");
+TEST_F(ListFileTest, ALineFeedAloneEndsALineAsCrLfDoes) {
+  host.add_file(0, "LIST.TXT", "one\r\ntwo\nthree\r\n\nfour\nfive");
+  // The empty line is "*.*"; the last line, without a line end, is not read.
   EXPECT_EQ(names_of(host, {"e", "arc", "-ulist.txt", "after"}),
-            (Names{"|ONE     .   ", "|AFTER   .   "}));
+            (Names{"|ONE     .   ", "|TWO     .   ", "|THREE   .   ", kAll, "|FOUR    .   ",
+                   "|AFTER   .   "}));
 }
 
 TEST_F(ListFileTest, ALineThatDoesNotFitTheReadEndsTheList) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "catalogue/selection_list.h"
 #include "startup/in_process.h"
 #include "startup/number_syntax.h"
 #include "startup/option_table.h"
@@ -166,7 +167,7 @@ TEST(OptionWords, UntouchedSettingsKeepTheirDefaults) {
   EXPECT_EQ(s.search_attributes, 0x27);
   EXPECT_EQ(s.attribute_mask, 0xFF);
   EXPECT_EQ(s.page_size, 23);
-  EXPECT_EQ(s.take_names, 65535);
+  EXPECT_EQ(s.take_names, catalogue::kTakeEveryName);  // no limit unless -ht is given
   EXPECT_EQ(s.take_bytes, 0xFFFFFFFFu);
   EXPECT_EQ(s.overwrite_conditions, defaults.overwrite_conditions);
   EXPECT_EQ(s.delete_conditions, defaults.delete_conditions);
