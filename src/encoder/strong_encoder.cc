@@ -18,9 +18,9 @@ constexpr uint32_t kSegmentBytes = 1u << 18;
 // by more than their own bytes.
 constexpr uint32_t kLookahead = 4096;
 constexpr uint32_t kHistoryBytes = 65536;
-constexpr uint32_t kMatchesPerPosition = 16;
+constexpr uint32_t kMatchesPerPosition = 24;
 constexpr uint32_t kTreeDepth = 256;
-constexpr int kRounds = 6;
+constexpr int kRounds = 7;
 
 // The dictionary and the entry's data as one sequence of absolute positions
 // (the dictionary first), held from 64 KiB before the segment being encoded.
@@ -102,13 +102,20 @@ class EntryRun {
     uint64_t position = history_.data_start();
     history_.prepare(0, position + kSegmentBytes + kLookahead);
     for (uint64_t p = 0; p < position; ++p) insert(p, nullptr);
+    segment_start_ = position;
+    uint64_t end = position;  // matches are known up to here
+    offsets_.push_back(0);
     while (true) {
-      history_.prepare(position, position + kSegmentBytes + kLookahead);
-      uint64_t end = std::min(history_.loaded_end(), position + kSegmentBytes);
-      if (end <= position) break;
-      find_matches(position, end);
-      segment_start_ = position;
-      while (position < end) position += encode_block(position, end);
+      if (end - position < kSegmentBytes / 2) {
+        // The segment moves on, so that no block has to end at its end.
+        history_.prepare(position, position + kSegmentBytes + kLookahead);
+        drop_matches_before(position);
+        uint64_t to = std::min(history_.loaded_end(), position + kSegmentBytes);
+        find_matches(end, to);
+        end = to;
+      }
+      if (position >= end) break;
+      position += encode_block(position, end);
     }
   }
 
@@ -130,8 +137,7 @@ class EntryRun {
   // window takes it) get no matches of their own: the parse takes such a
   // match whole.
   void find_matches(uint64_t from, uint64_t to) {
-    matches_.clear();
-    offsets_.clear();
+    offsets_.pop_back();
     uint64_t inside_until = from;
     for (uint64_t p = from; p < to; ++p) {
       size_t first = matches_.size();
@@ -154,6 +160,15 @@ class EntryRun {
       }
     }
     offsets_.push_back(static_cast<uint32_t>(matches_.size()));
+  }
+
+  void drop_matches_before(uint64_t position) {
+    size_t k = static_cast<size_t>(position - segment_start_);
+    uint32_t first = offsets_[k];
+    matches_.erase(matches_.begin(), matches_.begin() + first);
+    offsets_.erase(offsets_.begin(), offsets_.begin() + static_cast<ptrdiff_t>(k));
+    for (uint32_t& offset : offsets_) offset -= first;
+    segment_start_ = position;
   }
 
   // Encodes one block from `position`, within the segment ending at `end`;

@@ -2,22 +2,23 @@
 // encoder writes, with every choice the format leaves to the encoder made by
 // the coded size.
 //
-// Algorithm. The input goes in segments of 256 KiB through the tree match
-// finder, which lists every position's matches. Each block is then found in
-// rounds: the cheapest parse of the block's stretch under the symbol prices
-// of the round before (the first round of a block takes the prices the
-// previous block ended with), turned into the block's symbols until the
-// block is full, written to a counting sink, and its symbol counts priced
-// for the next round; the round with the fewest bits per byte is written.
-// The first round fixes the stretch, the later ones parse the same stretch
-// again. Turning a parse into symbols makes the remaining choices by cost:
-// each match's distance in its cheapest form (direct, relative to the last
-// distance, or class), a long value of 64 to 79 directly or as a class, and
-// at an escape the new alias byte that the rest of the block's literals use
-// least. Escapes after the block's last match are dropped, since the
-// literals after the last token are written as they are. No match falls
-// under the word-size rule, so the window is the input itself and a distance
-// counts input bytes.
+// Algorithm. The tree match finder lists every position's matches up to
+// 256 KiB ahead of the block being encoded (the list moves on whenever less
+// than half of that is left, so blocks need not end where a list does).
+// Each block is then found in rounds: the cheapest parse of the block's
+// stretch under the symbol prices of the round before (the first round of a
+// block takes the prices the previous block ended with), turned into the
+// block's symbols until the block is full, written to a counting sink, and
+// its symbol counts priced for the next round; the round with the fewest
+// bits per byte is written. The first round fixes the stretch, the later
+// ones parse the same stretch again. Turning a parse into symbols makes the
+// remaining choices by cost: each match's distance in its cheapest form
+// (direct, relative to the last distance, or class), a long value of 64 to
+// 79 directly or as a class, and at an escape the new alias byte that the
+// rest of the block's literals use least. Escapes after the block's last
+// match are dropped, since the literals after the last token are written as
+// they are. No match falls under the word-size rule, so the window is the
+// input itself and a distance counts input bytes.
 #pragma once
 
 #include <cstdint>
