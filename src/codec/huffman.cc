@@ -25,6 +25,14 @@ namespace {
 
 constexpr int kMaxSymbols = 256;
 constexpr int kMaxNodes = 2 * kMaxSymbols;
+// Fewer used symbols than this are sorted by insertion.
+constexpr int kInsertionSortLimit = 24;
+
+struct SymbolList {
+  std::array<uint16_t, kMaxSymbols> symbols;
+  int size = 0;
+  std::span<const uint16_t> view() const { return {symbols.data(), static_cast<size_t>(size)}; }
+};
 
 // The construction without a limit; returns the longest length. `by_count`
 // receives the used symbols from the lightest on.
@@ -35,28 +43,53 @@ constexpr int kMaxNodes = 2 * kMaxSymbols;
 // means: on equal weights the symbol comes first, then the older merged
 // entry.
 int merge_lengths(std::span<const uint16_t> counts, std::span<uint8_t> lengths,
-                  std::vector<int>& by_count, uint32_t& merged_weights) {
+                  SymbolList& by_count, uint32_t& merged_weights) {
   const int n = std::min(static_cast<int>(counts.size()), kMaxSymbols);
-  // Ascending count, equal counts by descending symbol index.
-  std::array<uint32_t, kMaxSymbols> keys;
+  // Ascending count, equal counts by descending symbol index: the used
+  // symbols from the highest down, then sorted stably by count, one byte of
+  // it at a time (counts never exceed 16 bits).
+  SymbolList from_high;
   int used = 0;
-  for (int symbol = 0; symbol < n; ++symbol) {
+  uint32_t any_high_byte = 0;
+  for (int symbol = n - 1; symbol >= 0; --symbol) {
     if (counts[symbol] != 0) {
-      keys[used++] =
-          uint32_t{counts[symbol]} << 8 | static_cast<uint32_t>(kMaxSymbols - 1 - symbol);
+      from_high.symbols[used++] = static_cast<uint16_t>(symbol);
+      any_high_byte |= counts[symbol] >> 8;
     }
   }
-  std::sort(keys.begin(), keys.begin() + used);
-  by_count.clear();
-  for (int i = 0; i < used; ++i)
-    by_count.push_back(kMaxSymbols - 1 - static_cast<int>(keys[i] & 0xFF));
+  from_high.size = by_count.size = used;
+  const auto sort_by_byte = [&](const SymbolList& from, SymbolList& to, int shift) {
+    std::array<uint16_t, 257> start{};
+    for (int i = 0; i < used; ++i) ++start[((counts[from.symbols[i]] >> shift) & 0xFF) + 1];
+    for (int b = 1; b <= 256; ++b) start[b] = static_cast<uint16_t>(start[b] + start[b - 1]);
+    for (int i = 0; i < used; ++i) {
+      to.symbols[start[(counts[from.symbols[i]] >> shift) & 0xFF]++] = from.symbols[i];
+    }
+  };
+  if (used <= kInsertionSortLimit) {
+    by_count = from_high;
+    for (int i = 1; i < used; ++i) {
+      const uint16_t symbol = by_count.symbols[i];
+      int j = i;
+      for (; j > 0 && counts[by_count.symbols[j - 1]] > counts[symbol]; --j) {
+        by_count.symbols[j] = by_count.symbols[j - 1];
+      }
+      by_count.symbols[j] = symbol;
+    }
+  } else if (any_high_byte == 0) {
+    sort_by_byte(from_high, by_count, 0);
+  } else {
+    SymbolList by_low_byte;
+    sort_by_byte(from_high, by_low_byte, 0);
+    sort_by_byte(by_low_byte, by_count, 8);
+  }
   merged_weights = 0;
   if (used < 2) return 0;
 
   // Nodes 0..used-1 are the symbols in list order, merged nodes follow.
   std::array<uint32_t, kMaxNodes> weight;
   std::array<int, kMaxNodes> parent;
-  for (int i = 0; i < used; ++i) weight[i] = keys[i] >> 8;
+  for (int i = 0; i < used; ++i) weight[i] = counts[by_count.symbols[i]];
   int next_symbol = 0;
   int next_merged = used;
   int created = used;
@@ -83,7 +116,7 @@ int merge_lengths(std::span<const uint16_t> counts, std::span<uint8_t> lengths,
     depth[node] = depth[parent[node]] + 1;
     if (node < used) {
       longest = std::max(longest, depth[node]);
-      lengths[by_count[node]] = static_cast<uint8_t>(std::min(depth[node], 255));
+      lengths[by_count.symbols[node]] = static_cast<uint8_t>(std::min(depth[node], 255));
     }
   }
   return longest;
@@ -91,7 +124,7 @@ int merge_lengths(std::span<const uint16_t> counts, std::span<uint8_t> lengths,
 
 // Package-merge: the cheapest lengths of at most kMaxCodeLength bits.
 // `by_count` lists the used symbols from the lightest on.
-void limit_lengths(std::span<const uint16_t> counts, const std::vector<int>& by_count,
+void limit_lengths(std::span<const uint16_t> counts, const SymbolList& by_count,
                    std::span<uint8_t> lengths) {
   struct Item {
     uint64_t weight;
@@ -101,7 +134,7 @@ void limit_lengths(std::span<const uint16_t> counts, const std::vector<int>& by_
   };
   std::vector<Item> pool;
   std::vector<int> leaves;
-  for (int symbol : by_count) {
+  for (int symbol : by_count.view()) {
     leaves.push_back(static_cast<int>(pool.size()));
     pool.push_back({counts[symbol], symbol, -1, -1});
   }
@@ -122,8 +155,8 @@ void limit_lengths(std::span<const uint16_t> counts, const std::vector<int>& by_
   }
   // A symbol's length is the number of times it occurs in the first 2n - 2
   // items of the top level.
-  for (int symbol : by_count) lengths[symbol] = 0;
-  std::vector<int> stack(merged.begin(), merged.begin() + (2 * by_count.size() - 2));
+  for (int symbol : by_count.view()) lengths[symbol] = 0;
+  std::vector<int> stack(merged.begin(), merged.begin() + (2 * by_count.size - 2));
   while (!stack.empty()) {
     const Item& item = pool[stack.back()];
     stack.pop_back();
@@ -140,14 +173,14 @@ void limit_lengths(std::span<const uint16_t> counts, const std::vector<int>& by_
 
 uint32_t build_code_lengths(std::span<const uint16_t> counts, std::span<uint8_t> lengths) {
   std::fill(lengths.begin(), lengths.end(), uint8_t{0});
-  std::vector<int> by_count;
+  SymbolList by_count;
   uint32_t merged_weights = 0;
   if (merge_lengths(counts, lengths, by_count, merged_weights) <= kMaxCodeLength) {
     return merged_weights;
   }
   limit_lengths(counts, by_count, lengths);
   uint32_t bits = 0;
-  for (int symbol : by_count) bits += uint32_t{counts[symbol]} * lengths[symbol];
+  for (int symbol : by_count.view()) bits += uint32_t{counts[symbol]} * lengths[symbol];
   return bits;
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <queue>
+#include <random>
 #include <vector>
 
 #include "codec/huffman.h"
@@ -89,6 +92,54 @@ TEST(HuffmanTest, FibonacciCountsBeyondTheLimitStayAtOrBelow21AndComplete) {
     EXPECT_EQ(bits, coded_bits(spread, lengths)) << symbols;
     // A heavier symbol never gets a longer code.
     for (int i = 1; i < symbols; ++i) EXPECT_LE(lengths[i * 10], lengths[(i - 1) * 10]);
+  }
+}
+
+// The bits of an optimal code, whatever its tie order.
+uint32_t optimal_bits(const std::vector<uint16_t>& counts) {
+  std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> heap;
+  for (uint16_t count : counts) {
+    if (count != 0) heap.push(count);
+  }
+  uint32_t bits = 0;
+  while (heap.size() > 1) {
+    uint32_t a = heap.top();
+    heap.pop();
+    uint32_t b = heap.top();
+    heap.pop();
+    bits += a + b;
+    heap.push(a + b);
+  }
+  return bits;
+}
+
+TEST(HuffmanTest, ManySymbolsWithTiesGetAnOptimalCodeInTheTieOrder) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 60; ++round) {
+    // Few, byte-sized and 16-bit counts, with many equal ones.
+    const int used = round % 3 == 0 ? 10 : 30 + static_cast<int>(rng() % 227);
+    // Counts apart in their low byte, in their high byte or in both.
+    const uint32_t step = round % 2 == 0 ? 50 : 12800;
+    std::vector<uint16_t> counts(256, 0);
+    for (int i = 0; i < used; ++i) {
+      counts[rng() % 256] = static_cast<uint16_t>(1 + rng() % 4 + rng() % 4 * step);
+    }
+    std::vector<uint8_t> lengths(256);
+    uint32_t bits = build_code_lengths(counts, lengths);
+    ASSERT_EQ(bits, optimal_bits(counts)) << "round " << round;
+    EXPECT_EQ(bits, coded_bits(counts, lengths)) << "round " << round;
+    for (int a = 0; a < 256; ++a) {
+      for (int b = a + 1; b < 256; ++b) {
+        if (counts[a] == 0 || counts[b] == 0) continue;
+        // A heavier symbol never gets a longer code; of equal counts the
+        // larger index never gets a shorter one.
+        if (counts[a] >= counts[b]) {
+          EXPECT_LE(lengths[a], lengths[b]) << a << " " << b;
+        } else {
+          EXPECT_GE(lengths[a], lengths[b]) << a << " " << b;
+        }
+      }
+    }
   }
 }
 
