@@ -191,6 +191,14 @@ void Catalogue::select_from_archive(const SelectionStyle& style) {
   // A full list ends the selection there: the entries after it are not
   // worked on, and the run does not end as if they were.
   if (list().full()) context_.failure = true;
+  // An entry whose name the list file cannot hold is named, and counts as
+  // not processed.
+  for (const std::string& unlisted : list().unlisted()) {
+    context_.console.text(kUnlistedEntry);
+    context_.console.outside_text(unlisted);
+    context_.console.line_end();
+    context_.failure = true;
+  }
   finish_selection();
 }
 

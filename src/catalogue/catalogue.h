@@ -36,6 +36,7 @@ namespace zop::catalogue {
 
 inline constexpr std::string_view kNothingToDo = "\r\nNothing to do!";
 inline constexpr std::string_view kProcessingNotice = "\r\nProcessing";
+inline constexpr std::string_view kUnlistedEntry = "Name the list file cannot hold, not processed: ";
 
 // How a command selects from the archive.
 struct SelectionStyle {

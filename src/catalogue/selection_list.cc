@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "catalogue/list_file_reader.h"
+
 namespace zop::catalogue {
 namespace {
 
@@ -35,6 +37,21 @@ std::string SelectionList::build_line(uint8_t drive, std::string_view path,
   line += static_cast<char>(modify ? kMarkOn : kMarkOff);
   line += kLineEnd;
   return line;
+}
+
+AddResult SelectionList::add_line(uint8_t drive, std::string_view path,
+                                  const format::EntryName& name, SpecificationKind kind) {
+  std::string line = build_line(drive, path, name);
+  const std::string_view held(line.data(), line.size() - kLineTailSize);
+  const ListedFile read_back = parse_list_line(line);
+  // The list file's lines end at their line feed; nothing else in a line
+  // stops it from reading back, which the comparison shows.
+  const bool line_feed = held.find('\n') != std::string_view::npos;
+  if (line_feed || read_back.drive != drive || read_back.path != path || read_back.name != name) {
+    if (kind == SpecificationKind::kInclusion) unlisted_.emplace_back(held);
+    return full() ? AddResult::kFull : AddResult::kRoom;
+  }
+  return add_line(line, kind);
 }
 
 AddResult SelectionList::add_line(std::string_view line, SpecificationKind kind) {

@@ -55,10 +55,14 @@ class SelectionList {
 
   std::string build_line(uint8_t drive, std::string_view path, const format::EntryName& name) const;
   AddResult add_line(std::string_view line, SpecificationKind kind);
+  // A line for an entry. One that would not read back from the list file as
+  // this drive, path and name (a line feed in them, a separator or a dot
+  // where the line has its own) is not added; an inclusion of it is kept
+  // for the report of unlisted entries instead.
   AddResult add_line(uint8_t drive, std::string_view path, const format::EntryName& name,
-                     SpecificationKind kind) {
-    return add_line(build_line(drive, path, name), kind);
-  }
+                     SpecificationKind kind);
+  // The drive, path and name of each entry left out so, as the line has them.
+  const std::vector<std::string>& unlisted() const { return unlisted_; }
 
   size_t line_count() const { return lines_.size() - removed_; }
   bool empty() const { return line_count() == 0; }
@@ -81,6 +85,7 @@ class SelectionList {
   mutable std::vector<std::string> lines_;
   mutable std::unordered_map<std::string, std::vector<size_t>> places_;
   mutable size_t removed_ = 0;
+  std::vector<std::string> unlisted_;
   size_t occupied_ = 0;
   bool out_of_memory_ = false;
 };
