@@ -87,6 +87,7 @@ class ReplacementFile : public PosixFile {
   ReplacementFile(int fd, int directory_fd, std::string target, std::string temporary,
                   bool replaces, std::function<void(int directory_fd)> on_placed);
   bool put_in_place();
+  bool link_as(const std::string& name);
 
   int directory_fd_;
   std::string target_;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kFileFlags = O_RDWR | O_CLOEXEC | O_NOCTTY;
 constexpr int kNameAttempts = 64;
-constexpr std::string_view kReplacementKind = "new-";
 
 }  // namespace
 
@@ -56,14 +55,21 @@ ReplacementFile::~ReplacementFile() {
   ::close(directory_fd_);
 }
 
+// Links the open file under `name` in the directory; false when that fails.
+bool ReplacementFile::link_as(const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd());
+  return ::linkat(fd(), "", directory_fd_, name.c_str(), AT_EMPTY_PATH) == 0 ||
+         ::linkat(AT_FDCWD, self.c_str(), directory_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool ReplacementFile::put_in_place() {
+  // An unnamed file for a name still free takes that name at once.
+  if (temporary_.empty() && !replaces_ && link_as(target_)) return true;
   if (temporary_.empty()) {
     // An unnamed file gets a hidden name first, then takes the target's.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd());
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = hidden_name(kReplacementKind);
-      if (::linkat(fd(), "", directory_fd_, name.c_str(), AT_EMPTY_PATH) == 0 ||
-          ::linkat(AT_FDCWD, self.c_str(), directory_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (link_as(name)) {
         temporary_ = std::move(name);
         break;
       }

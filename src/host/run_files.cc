@@ -64,11 +64,31 @@ void reclaim_stale_areas(int parent_fd) {
     return;
   }
   const std::string prefix = area_prefix();
+  const std::string replacement = std::string(kHiddenPrefix) + std::string(kReplacementKind);
   std::vector<std::string> candidates;
+  std::vector<std::string> replacements;
   while (const struct dirent* entry = ::readdir(directory)) {
-    if (std::string_view(entry->d_name).starts_with(prefix)) candidates.emplace_back(entry->d_name);
+    const std::string_view name(entry->d_name);
+    if (name.starts_with(prefix)) candidates.emplace_back(name);
+    if (name.starts_with(replacement)) replacements.emplace_back(name);
   }
   ::closedir(directory);
+  // A replacement that a killed run had named on its way into place: its
+  // lock went with the run.
+  for (const std::string& name : replacements) {
+    const int fd =
+        ::openat(parent_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    const std::optional<struct stat> status = status_of(fd);
+    struct stat named;
+    if (status && S_ISREG(status->st_mode) && status->st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(parent_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == status->st_ino && named.st_dev == status->st_dev) {
+      ::unlinkat(parent_fd, name.c_str(), 0);
+    }
+    ::close(fd);
+  }
   for (const std::string& name : candidates) {
     const int fd = ::openat(parent_fd, name.c_str(), kAreaFlags);
     if (fd < 0) continue;

@@ -55,7 +55,8 @@ class RunFiles {
   std::list<Area> areas_;
 };
 
-// Removes every hidden area in the directory that no live run holds.
+// Removes every hidden area in the directory that no live run holds, and
+// every replacement a killed run left under its hidden name.
 void reclaim_stale_areas(int parent_fd);
 
 }  // namespace zop::host

@@ -2,6 +2,7 @@
 // work files of a run's own, replacements put in place by one rename, and
 // directory walks that follow no symbolic link.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,10 +175,19 @@ TEST_F(PosixSafetyTest, AStaleAreaIsReclaimedAndALiveOneIsNot) {
   ASSERT_TRUE(live);
   fs::create_directory(path(".zop-run-stale"));
   write_file(".zop-run-stale/zopstmp1.tmp", "left by a killed run");
+  // A replacement named on its way into place when its run was killed, and
+  // one whose run still holds it.
+  write_file(".zop-new-stale", "left by a killed run");
+  write_file(".zop-new-live", "being put in place");
+  const int live_replacement = ::open(path(".zop-new-live").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live_replacement, LOCK_EX), 0);
   ASSERT_TRUE(host_->create(kDriveQ, "ZOPSTMP1.TMP", CreateMode::kRunFile, 0x20));
-  const std::vector<std::string> names = host_names();
+  ::close(live_replacement);
+  std::vector<std::string> names = host_names();
   EXPECT_EQ(std::count(names.begin(), names.end(), ".zop-run-stale"), 0);
-  EXPECT_EQ(names.size(), 2u);  // the two live areas
+  EXPECT_EQ(std::count(names.begin(), names.end(), ".zop-new-stale"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), ".zop-new-live"), 1);
+  EXPECT_EQ(names.size(), 3u);  // the two live areas and the live replacement
   live->write_at(0, bytes("still here"), 10);
   EXPECT_TRUE(live->close());
   EXPECT_EQ(contents(*other_->open(kDriveQ, "ZOPNAMES.LST", OpenMode::kRead)), "still here");
