@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "codec/canonical_code.h"
+#include "codec/huffman.h"
 #include "codec/pair_split_encoder.h"
 #include "codec/stream_format.h"
 #include "encoder/block_planes.h"
@@ -23,17 +25,21 @@ template <size_t N>
 struct Counts {
   std::array<uint32_t, N> of{};
   uint64_t total = 0;
+  // What the node streams on a symbol's path take per raw bit (1 when
+  // unknown).
+  std::array<double, N> weight;
 
   template <typename Symbols>
   explicit Counts(const Symbols& symbols) {
     for (uint8_t s : symbols) ++of[s];
     total = symbols.size();
+    weight.fill(1.0);
   }
   // The bits the symbols take under a code matched to their shares.
   double entropy() const {
     double bits = 0;
-    for (uint32_t c : of) {
-      if (c > 0) bits += c * std::log2(static_cast<double>(total) / c);
+    for (size_t s = 0; s < N; ++s) {
+      if (of[s] > 0) bits += of[s] * weight[s] * std::log2(static_cast<double>(total) / of[s]);
     }
     return bits;
   }
@@ -41,11 +47,59 @@ struct Counts {
     double log_total = std::log2(static_cast<double>(total) + 1);
     for (size_t s = 0; s < N; ++s) {
       double bits = of[s] == 0 ? log_total + kUnusedExtraBits : log_total - std::log2(of[s]);
-      costs[s] =
-          static_cast<uint32_t>(std::lround(std::max(bits * factor, kCheapestSymbol) * kCostScale));
+      costs[s] = static_cast<uint32_t>(
+          std::lround(std::max(bits * weight[s] * factor, kCheapestSymbol) * kCostScale));
     }
   }
 };
+
+// Per symbol, the coded bits per raw bit of the node streams its code passes
+// through, under a code made for the counts of `symbols` (the node streams
+// as the tree section would send them, pair-split or raw).
+std::array<double, 256> path_weights(std::span<const uint8_t> symbols,
+                                     const codec::AlphabetParams& alphabet,
+                                     const codec::PairSplitSettings& pair_split) {
+  std::array<double, 256> weights;
+  weights.fill(1.0);
+  if (pair_split.off() || symbols.size() < 2) return weights;
+  std::array<uint16_t, 256> counts{};
+  for (uint8_t s : symbols) counts[s] = static_cast<uint16_t>(std::min(counts[s] + 1, 65535));
+  std::array<uint8_t, 256> lengths{};
+  const size_t n = static_cast<size_t>(alphabet.size);
+  codec::build_code_lengths(std::span<const uint16_t>(counts.data(), n),
+                            std::span<uint8_t>(lengths.data(), n));
+  codec::CanonicalCode code;
+  if (!codec::build_canonical_code(alphabet, std::span<const uint8_t>(lengths.data(), n), code)) {
+    return weights;
+  }
+  codec::BitStringList streams = codec::build_node_streams(code, symbols);
+  std::vector<double> ratio(code.nodes.size(), 1.0);
+  uint64_t raw = 0;
+  uint64_t coded = 0;
+  size_t first = 0;
+  codec::BitSequence out;
+  for (size_t k = 0; k < streams.lengths.size(); ++k) {
+    uint32_t length = streams.lengths[k];
+    out.clear();
+    if (length > 0) codec::pair_split_encode(streams.bits, first, length, pair_split, out);
+    if (length > 0) ratio[code.internal_order[k]] = static_cast<double>(out.size()) / length;
+    raw += length;
+    coded += out.size();
+    first += length;
+  }
+  if (coded >= raw) return weights;  // the section would send them raw
+  for (size_t s = 0; s < n; ++s) {
+    if (code.lengths[s] == 0) continue;
+    double sum = 0;
+    uint32_t node = 0;
+    for (int bit = 0; bit < code.lengths[s]; ++bit) {
+      sum += ratio[node];
+      node = (code.codes[s] >> (31 - bit)) & 1 ? code.nodes[node].right : node + 1;
+    }
+    weights[s] = sum / code.lengths[s];
+  }
+  return weights;
+}
 
 double factor(uint64_t real, double estimate) {
   if (real == 0 || estimate < kSmallestEstimate) return 1.0;
@@ -141,6 +195,15 @@ SymbolCosts price_block(const BlockSymbols& symbols, const BlockPartBits& parts,
   Counts<32> tokens(symbols.tokens);
   Counts<256> distances(symbols.distance_symbols);
   Counts<256> longs(symbols.long_symbols);
+  literals.weight = path_weights(symbols.literals, codec::kByteAlphabet, pair_split);
+  std::array<double, 256> token_weights =
+      path_weights(symbols.tokens, codec::kTokenAlphabet, pair_split);
+  std::copy_n(token_weights.begin(), tokens.weight.size(), tokens.weight.begin());
+  std::vector<uint8_t> distance_section(symbols.long_symbols);
+  distance_section.insert(distance_section.end(), symbols.distance_symbols.begin(),
+                          symbols.distance_symbols.end());
+  distances.weight = longs.weight =
+      path_weights(distance_section, codec::kByteAlphabet, pair_split);
   literals.price(factor(parts.literals, literals.entropy()), costs.literal);
   tokens.price(factor(parts.tokens, tokens.entropy()), costs.token);
   double distance_factor = factor(parts.distances, distances.entropy() + longs.entropy());

@@ -4,10 +4,13 @@
 // Algorithm. A symbol's price starts from its share of its alphabet's
 // symbols in the block, log2(total / count) bits (an unused symbol two bits
 // more than a single use). Since the node streams and planes go through the
-// pair-split coding, an alphabet section can take far fewer bits than those
-// shares add up to (structured data) or a few more (the tables): each
-// alphabet's prices are scaled by the bits its section really took over the
-// bits the shares add up to. Extra bits are priced either block-wide, by the
+// pair-split coding, a symbol's bits can cost far less than one each: under
+// a code made for the block's counts, each node stream is coded as the tree
+// section would code it, and a symbol's price is weighted by the coded bits
+// per raw bit of the node streams on its path. The tables and what the
+// sections' own division makes of it are then taken in by scaling each
+// alphabet's prices by the bits its section really took over the bits the
+// weighted shares add up to. Extra bits are priced either block-wide, by the
 // bits all planes took over their raw bits, or plane by plane, each plane's
 // coded size spread over the values of its class; the two answers differ in
 // which data they fit, so the rounds use both in turn.
