@@ -284,11 +284,10 @@ EntryAdder::Attempt EntryAdder::add_once(const FileToAdd& file) {
   std::string start = prefix.bytes;
   start.append(bytes.begin(), bytes.end());
   const services::ArchivePosition header_start =
-      files.advanced(files.archive_write_position(), prefix.bytes.size());
+      files.archive_write_position().advanced(prefix.bytes.size());
   files.write(archive, reinterpret_cast<const uint8_t*>(start.data()), start.size());
   files.archive_write_count = format::kHeaderSize;
-  const services::ArchivePosition placeholders =
-      files.advanced(header_start, format::kEntrySizeOffset);
+  const services::ArchivePosition placeholders = header_start.advanced(format::kEntrySizeOffset);
   catalogue_.note_written_entry(header.date, header.time);
 
   // The final pass straight into the archive, garbled when a password is in force.

@@ -456,10 +456,6 @@ void FileServices::set_archive_write_position(ArchivePosition position) {
   record.position = position.offset_;
 }
 
-ArchivePosition FileServices::advanced(ArchivePosition position, uint64_t count) const {
-  return position.advanced(count);
-}
-
 bool FileServices::archive_at_end() {
   if (!archive_source.file) return true;
   if (settings_.multi_volume) return !reach_source_data();

@@ -125,8 +125,6 @@ class FileServices {
   void set_archive_read_position(ArchivePosition position);
   ArchivePosition archive_write_position() const;
   void set_archive_write_position(ArchivePosition position);
-  // The position `count` bytes after `position` in the archive.
-  ArchivePosition advanced(ArchivePosition position, uint64_t count) const;
   // The start of the archive (first volume, position 0).
   ArchivePosition archive_start() const;
   // Whether the read position has reached the end of the archive.

@@ -81,7 +81,7 @@ TEST_F(VolumeReadTest, SavedPositionsNameTheirVolume) {
   files.set_archive_read_position(in_z01);
   EXPECT_TRUE(same_bytes(read(10), data.substr(kVolumeSize + 100, 10)));
   // A position advanced past a volume's end goes on after the next header.
-  files.set_archive_read_position(files.advanced(files.archive_start(), kVolumeSize + 10));
+  files.set_archive_read_position(files.archive_start().advanced(kVolumeSize + 10));
   EXPECT_TRUE(same_bytes(read(5), data.substr(kVolumeSize + 10, 5)));
   files.set_archive_read_position(files.archive_start());
   EXPECT_TRUE(same_bytes(read(5), data.substr(0, 5)));

@@ -165,7 +165,7 @@ TEST_F(VolumeWriteTest, AWritePositionAdvancedPastAFullVolumeGoesOnAfterTheNextH
   const services::ArchivePosition start = files.archive_write_position();
   write(data);
   const services::ArchivePosition end = files.archive_write_position();
-  files.set_archive_write_position(files.advanced(start, kVolumeSize + kLaterData + 10));
+  files.set_archive_write_position(start.advanced(kVolumeSize + kLaterData + 10));
   write("XY");
   files.set_archive_write_position(end);
   files.close_with_date(std::nullopt);
@@ -181,7 +181,7 @@ TEST_F(VolumeWriteTest, ARenameInPlaceCrossesTheVolumeEndAfterTheHeader) {
   write(data);
   files.close_with_date(std::nullopt);
   open_source();
-  files.set_archive_read_position(files.advanced(files.archive_start(), kVolumeSize - 5));
+  files.set_archive_read_position(files.archive_start().advanced(kVolumeSize - 5));
   const std::string name = "NEWNAME TXT";
   EXPECT_EQ(files.overwrite_archive(files.archive_read_position(),
                                     reinterpret_cast<const uint8_t*>(name.data()), name.size()),
