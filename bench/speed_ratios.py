@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The speed ratios of the program to its peers, in one command.
 
-Usage: bench/speed_ratios.py [--runs N] [--startup-runs N] [--smoke] [--install] [ZOP_BINARY]
+Usage: bench/speed_ratios.py [--runs N] [--startup-runs N] [--vs OTHER_ZOP] [--smoke] [--install]
+                             [ZOP_BINARY]
 
 Without ZOP_BINARY the script builds the bench preset (cmake --preset bench &&
 cmake --build build/bench) and uses build/bench/zop.
@@ -16,6 +17,9 @@ cmake --build build/bench) and uses build/bench/zop.
    process. Ratios: zop t / gzip -d, zop e / gzip -d.
 3. Start-up: `zop t` of an archive holding one 3-byte file beside `gzip -d`
    of a 3-byte file, a few hundred runs.
+
+With --vs, a second zop program (an earlier build, say) runs beside the
+first in the same interleaving, its rows and ratios marked "(vs)".
 
 Every figure is CPU time (user + system, os.wait4, microseconds), the median
 over the runs of the total over the files of a run; wall time likewise; peak
@@ -163,10 +167,10 @@ def flat_corpus(work, smoke):
     return flat, sorted(os.listdir(flat))
 
 
-def compressors(work, flat, names, zop):
+def zop_compressors(work, flat, names, zop, mark):
     tools = []
     for label, options in (("zop a", []), ("zop a -c", ["-c"]), ("zop a -m1", ["-m1"])):
-        out = fresh_dir(os.path.join(work, "Z" + str(len(tools))))
+        out = fresh_dir(os.path.join(work, "Z" + ("V" if mark else "") + str(len(tools))))
 
         def clear(out=out):
             for entry in os.listdir(out):
@@ -174,7 +178,14 @@ def compressors(work, flat, names, zop):
 
         steps = [([zop, "a"] + options + [os.path.join(out, f"F{i}"), name], flat, None)
                  for i, name in enumerate(names)]
-        tools.append(Tool(label, steps, prepare=clear))
+        tools.append(Tool(label + mark, steps, prepare=clear))
+    return tools
+
+
+def compressors(work, flat, names, zops):
+    tools = []
+    for zop, mark in zops:
+        tools += zop_compressors(work, flat, names, zop, mark)
     for tool, level, suffix in (("xz", "-9e", ".xz"), ("gzip", "-9", ".gz")):
         if not shutil.which(tool):
             continue
@@ -185,18 +196,24 @@ def compressors(work, flat, names, zop):
     return tools
 
 
-def decoders(work, flat, names, zop):
-    archive_dir = fresh_dir(os.path.join(work, "ARC"))
+def zop_decoders(work, flat, names, zop, mark):
+    archive_dir = fresh_dir(os.path.join(work, "ARC" + ("V" if mark else "")))
     subprocess.run([zop, "a", os.path.join(archive_dir, "CORPUS")] + names, cwd=flat,
                    check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     archive = find_file(archive_dir, "CORPUS.ZOP")
-    eout = os.path.join(work, "EOUT")
-    tools = [
-        Tool("zop t", [([zop, "t", archive], flat, None)]),
-        Tool("zop e", [([zop, "e", archive], eout, None)],
+    eout = os.path.join(work, "EOUT" + ("V" if mark else ""))
+    return [
+        Tool("zop t" + mark, [([zop, "t", archive], flat, None)]),
+        Tool("zop e" + mark, [([zop, "e", archive], eout, None)],
              check=lambda: same_files(flat, eout, names),
              prepare=lambda: fresh_dir(eout)),
     ]
+
+
+def decoders(work, flat, names, zops):
+    tools = []
+    for zop, mark in zops:
+        tools += zop_decoders(work, flat, names, zop, mark)
     if shutil.which("gzip"):
         gz = fresh_dir(os.path.join(work, "GZ"))
         for name in names:
@@ -215,13 +232,14 @@ def decoders(work, flat, names, zop):
     return tools
 
 
-def startup_tools(work, zop):
+def startup_tools(work, zops):
     small = fresh_dir(os.path.join(work, "SMALL"))
     with open(os.path.join(small, "ABC.TXT"), "wb") as f:
         f.write(b"abc")
-    subprocess.run([zop, "a", "S3", "ABC.TXT"], cwd=small, check=True,
+    subprocess.run([zops[0][0], "a", "S3", "ABC.TXT"], cwd=small, check=True,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-    tools = [Tool("zop t (3 bytes)", [([zop, "t", "S3"], small, None)])]
+    tools = [Tool("zop t (3 bytes)" + mark, [([zop, "t", "S3"], small, None)])
+             for zop, mark in zops]
     if shutil.which("gzip"):
         with open(os.path.join(small, "abc.gz"), "wb") as out:
             subprocess.run(["gzip", "-9", "-c", os.path.join(small, "ABC.TXT")], check=True,
@@ -241,10 +259,11 @@ def interleaved(tools, runs):
 
 def print_table(title, tools, scale, unit):
     print(title)
-    print(f"{'tool':20}{'CPU ' + unit:>12}{'wall ' + unit:>12}{'peak KiB':>10}")
+    print(f"{'tool':24}{'CPU ' + unit:>12}{'wall ' + unit:>12}{'peak KiB':>10}")
     for t in tools:
-        print(f"{t.name:20}{t.median_cpu() * scale:12.{3 if scale == 1 else 0}f}"
-              f"{t.median_wall() * scale:12.{3 if scale == 1 else 0}f}{kib(t.peak):>10}")
+        digits = 3 if scale == 1 else 1 if scale == 1000 else 0
+        print(f"{t.name:24}{t.median_cpu() * scale:12.{digits}f}"
+              f"{t.median_wall() * scale:12.{digits}f}{kib(t.peak):>10}")
     print()
 
 
@@ -258,6 +277,9 @@ def cpu_ratio(tools, name, peer):
 def main():
     ap = benchmark_arguments(__doc__, "the zop program", 5)
     ap.add_argument("--startup-runs", type=int, default=300)
+    ap.add_argument("--decoding-runs", type=int, default=30,
+                    help="runs of the decoding commands, which take milliseconds")
+    ap.add_argument("--vs", type=os.path.abspath, help="a second zop program run beside")
     ap.add_argument("--workdir", default="/tmp",
                     help="where the scratch directory goes (keep its path short)")
     args = ap.parse_args()
@@ -266,6 +288,8 @@ def main():
     zop = args.binary or os.path.join(build_bench_preset("zop"), "zop")
     runs = 1 if args.smoke else args.runs
     startup_runs = 1 if args.smoke else args.startup_runs
+    decoding_runs = 1 if args.smoke else args.decoding_runs
+    zops = [(zop, "")] + ([(args.vs, " (vs)")] if args.vs else [])
     describe_run(zop, runs, PEERS)
     # mkdtemp's names are 8 characters of [a-z0-9_]: a valid DOS name.
     work = tempfile.mkdtemp(prefix="", dir=args.workdir)
@@ -273,28 +297,30 @@ def main():
     try:
         flat, names = flat_corpus(work, args.smoke)
         total = sum(os.path.getsize(os.path.join(flat, n)) for n in names)
-        packing = compressors(work, flat, names, zop)
+        packing = compressors(work, flat, names, zops)
         interleaved(packing, runs)
-        decoding = decoders(work, flat, names, zop)
-        interleaved(decoding, runs)
-        starting = startup_tools(work, zop)
+        decoding = decoders(work, flat, names, zops)
+        interleaved(decoding, decoding_runs)
+        starting = startup_tools(work, zops)
         interleaved(starting, startup_runs)
         print_table(f"Compressing {len(names)} files, {total} bytes, one process per file "
                     f"(median of {runs} runs of the whole corpus)", packing, 1, "s")
-        print_table(f"Decoding the same files in one process (median of {runs} runs)",
-                    decoding, 1, "s")
+        print_table(f"Decoding the same files in one process (median of {decoding_runs} runs)",
+                    decoding, 1000, "ms")
         print_table(f"Start-up (median of {startup_runs} runs)", starting, 1e6, "us")
         print("Ratios of CPU time (target in brackets)")
-        for label, name, peer, target in (
-                ("default / xz -9e", "zop a", "xz -9e", "<= 1.0"),
-                ("-c / xz -9e", "zop a -c", "xz -9e", ""),
-                ("-m1 / gzip -9", "zop a -m1", "gzip -9", "<= 0.8"),
-                ("t / gzip -d", "zop t", "gzip -d", "<= 0.7"),
-                ("e / gzip -d", "zop e", "gzip -d", "<= 0.7"),
-                ("3-byte t / gzip -d", "zop t (3 bytes)", "gzip -d (3 bytes)", "<= 1.2")):
-            value = cpu_ratio(packing + decoding + starting, name, peer)
-            if value is not None:
-                print(f"  {label:22}{value:7.3f}  {('(' + target + ')') if target else ''}")
+        for _, mark in zops:
+            for label, name, peer, target in (
+                    ("default / xz -9e", "zop a", "xz -9e", "<= 1.0"),
+                    ("-c / xz -9e", "zop a -c", "xz -9e", ""),
+                    ("-m1 / gzip -9", "zop a -m1", "gzip -9", "<= 0.8"),
+                    ("t / gzip -d", "zop t", "gzip -d", "<= 0.7"),
+                    ("e / gzip -d", "zop e", "gzip -d", "<= 0.7"),
+                    ("3-byte t / gzip -d", "zop t (3 bytes)", "gzip -d (3 bytes)", "<= 1.2")):
+                value = cpu_ratio(packing + decoding + starting, name + mark, peer)
+                if value is not None:
+                    print(f"  {label + mark:28}{value:7.3f}  "
+                          f"{('(' + target + ')') if target else ''}")
         failed = False
     except Failure as failure:
         print(f"FAILURE (scratch directory {work} kept): {failure}", file=sys.stderr)
