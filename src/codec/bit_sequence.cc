@@ -9,21 +9,6 @@ void BitSequence::push_bits(uint32_t value, int width) {
   if (width > 0) push_word(uint64_t{value} << (64 - width), width);
 }
 
-void BitSequence::push_word(uint64_t bits, int count) {
-  if (count == 0) return;
-  reserve(size_ + count + 8);
-  bits &= count == 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> count);
-  size_t byte = size_ >> 3;
-  int offset = static_cast<int>(size_ & 7);
-  // The bits go in at `offset` within the first byte: the first byte takes
-  // 8 - offset of them, every further byte 8.
-  bytes_[byte] |= static_cast<uint8_t>(bits >> (56 + offset));
-  for (int done = 8 - offset; done < count; done += 8) {
-    bytes_[++byte] |= static_cast<uint8_t>(bits << done >> 56);
-  }
-  size_ += static_cast<size_t>(count);
-}
-
 uint64_t BitSequence::peek64(size_t position) const {
   size_t byte = position >> 3;
   uint64_t word = 0;
@@ -73,6 +58,8 @@ void BitSequence::reserve(size_t size) {
   size_t bytes = (size + 7) >> 3;
   if (bytes > bytes_.size()) bytes_.resize(bytes, 0);
 }
+
+void BitSequence::make_room(size_t bytes) { bytes_.resize(std::max(bytes, bytes_.size() * 2), 0); }
 
 void BitSequence::grow() { bytes_.resize(std::max<size_t>(16, bytes_.size() * 2), 0); }
 

@@ -3,8 +3,10 @@
 // in it before they go to the output.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace zop::codec {
@@ -37,7 +39,23 @@ class BitSequence {
   // The low `width` bits of `value` (0..32), most significant first.
   void push_bits(uint32_t value, int width);
   // The first `count` (0..64) bits of `bits`, from its most significant on.
-  void push_word(uint64_t bits, int count);
+  void push_word(uint64_t bits, int count) {
+    if (count == 0) return;
+    const size_t byte = size_ >> 3;
+    // The nine bytes from the current one are written whole.
+    if (byte + 9 > bytes_.size()) make_room(byte + 9);
+    bits &= count == 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> count);
+    const int offset = static_cast<int>(size_ & 7);
+    uint8_t* at = bytes_.data() + byte;
+    uint64_t shifted = bits >> offset;
+    if constexpr (std::endian::native == std::endian::little) shifted = __builtin_bswap64(shifted);
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    word |= shifted;  // the bits from size_ on are 0
+    std::memcpy(at, &word, 8);
+    if (offset != 0) at[8] |= static_cast<uint8_t>(bits << (64 - offset) >> 56);
+    size_ += static_cast<size_t>(count);
+  }
   // The 64 bits from `position` on, the first in the most significant place;
   // bits from size() on read as 0.
   uint64_t peek64(size_t position) const;
@@ -60,6 +78,8 @@ class BitSequence {
 
  private:
   void grow();
+  // At least `bytes` bytes, growing by doubling.
+  void make_room(size_t bytes);
 
   // At least byte_count() bytes, all bits from size_ on being 0.
   std::vector<uint8_t> bytes_;
