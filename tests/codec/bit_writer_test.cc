@@ -80,6 +80,27 @@ TEST(BitWriterTest, SequencesAppendAtAnyBitOffset) {
   }
 }
 
+TEST(BitSequenceTest, WordsOfEveryLengthAtEveryOffsetAgreeWithSingleBits) {
+  const uint64_t pattern = 0xB5E3'9A1C'7D24'F68Bull;
+  for (int offset = 0; offset < 8; ++offset) {
+    for (int count = 0; count <= 64; ++count) {
+      BitSequence words;
+      BitSequence single;
+      // Ones beyond the end, then dropped: the bits after size() are 0 again.
+      words.push_word(~uint64_t{0}, 64);
+      words.resize(static_cast<size_t>(offset));
+      for (int i = 0; i < offset; ++i) single.push_bit(true);
+      words.push_word(pattern, count);
+      words.push_word(pattern << 3, count);
+      for (uint64_t value : {pattern, pattern << 3}) {
+        for (int i = 0; i < count; ++i) single.push_bit((value >> (63 - i)) & 1);
+      }
+      ASSERT_EQ(words, single) << "offset " << offset << " count " << count;
+      ASSERT_EQ(words.peek64(words.size()), 0u) << "offset " << offset << " count " << count;
+    }
+  }
+}
+
 TEST(BitWriterTest, BoundedNumberWidthsAndValues) {
   struct Case {
     uint32_t n;
