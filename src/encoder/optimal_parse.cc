@@ -83,102 +83,113 @@ uint32_t OptimalParser::literal_cost(uint8_t byte, uint8_t alias) const {
 
 std::vector<ParseStep> OptimalParser::parse(const ParseInput& input) {
   const uint32_t n = input.length;
-  cost_.assign(n + 1, kUnreached);
-  step_length_.assign(n + 1, 0);
-  step_distance_.assign(n + 1, 0);
-  last_.assign(n + 1, 0);
-  cost_[0] = 0;
-  last_[0] = input.last_distance;
+  arrivals_.assign(size_t{n + 1} * kStates, Arrival{});
+  arrivals_[0].cost = 0;
+  arrivals_[0].last = input.last_distance;
   uint32_t matches_from = 0;  // inside a long match: no matches before this position
 
-  auto relax = [&](uint32_t to, uint32_t cost, uint32_t length, uint16_t distance, uint16_t last) {
-    if (cost < cost_[to]) {
-      cost_[to] = cost;
-      step_length_[to] = length;
-      step_distance_[to] = distance;
-      last_[to] = last;
+  // The best arrival at a position, and the best one whose last distance
+  // differs from it.
+  auto relax = [&](uint32_t to, const Arrival& arrival) {
+    Arrival* at = &arrivals_[size_t{to} * kStates];
+    if (arrival.cost < at[0].cost) {
+      if (at[0].last != arrival.last) at[1] = at[0];
+      at[0] = arrival;
+    } else if (arrival.last != at[0].last && arrival.cost < at[1].cost) {
+      at[1] = arrival;
     }
   };
 
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t here = cost_[i];
-    const uint16_t last = last_[i];
     const uint8_t* bytes = input.bytes + i;
-    relax(i + 1, here + literal_cost(bytes[0], input.alias[i]), 0, 0, last);
-    if (i < matches_from) continue;
     const uint32_t left = n - i;
     const uint32_t reach = std::min<uint32_t>(TreeMatchFinder::kMaxDistance, input.reach + i);
-    if (left < codec::kMinMatchLength) continue;
-
-    // The longest match here decides whether the position is a long one.
-    uint32_t longest = 0;
-    uint16_t longest_distance = 0;
-    auto consider_longest = [&](uint32_t length, uint16_t distance) {
-      if (length > longest) {
-        longest = length;
-        longest_distance = distance;
-      }
-    };
     const FoundMatch* first = input.matches.data() + input.offsets[i];
     const FoundMatch* end = input.matches.data() + input.offsets[i + 1];
-    for (const FoundMatch* m = first; m != end; ++m) {
-      uint32_t length =
-          std::min({uint32_t{m->length}, left, longest_in_window(m->distance, input.word_size)});
-      consider_longest(length, m->distance);
-    }
-    // Matches at the distances the relative symbols name.
-    uint32_t relative_length[kRelativeSymbols] = {};
-    if (!input.old_format) {
-      for (int offset = 0; offset < kRelativeSymbols; ++offset) {
-        uint32_t distance = static_cast<uint16_t>(last + offset - kRelativeLow) + 1u;
-        if (distance > reach) continue;
-        const uint8_t* other = bytes - distance;
-        if (other[0] != bytes[0] || other[1] != bytes[1] || other[2] != bytes[2]) continue;
-        uint32_t limit = std::min(left, longest_in_window(distance, input.word_size));
-        uint32_t length = 3;
-        while (length < limit && other[length] == bytes[length]) ++length;
-        if (length < codec::kMinMatchLength || limit < codec::kMinMatchLength) continue;
-        relative_length[offset] = length;
-        consider_longest(length, static_cast<uint16_t>(distance));
-      }
-    }
-    if (longest < codec::kMinMatchLength) continue;
+    for (uint8_t state = 0; state < kStates; ++state) {
+      const Arrival& from = arrivals_[size_t{i} * kStates + state];
+      if (from.cost == kUnreached) continue;
+      const uint32_t here = from.cost;
+      const uint16_t last = from.last;
+      relax(i + 1, {here + literal_cost(bytes[0], input.alias[i]), 0, 0, last, state});
+      if (i < matches_from || left < codec::kMinMatchLength) continue;
 
-    if (longest >= TreeMatchFinder::kNiceLength) {
-      uint16_t d = static_cast<uint16_t>(longest_distance - 1);
-      relax(i + longest, here + length_costs_[longest] + distance_cost(d, last), longest,
-            longest_distance, d);
-      matches_from = i + longest;
-      continue;
-    }
-    uint32_t covered = codec::kMinMatchLength - 1;
-    for (const FoundMatch* m = first; m != end; ++m) {
-      uint32_t length =
-          std::min({uint32_t{m->length}, left, longest_in_window(m->distance, input.word_size)});
-      if (length <= covered) continue;
-      uint16_t d = static_cast<uint16_t>(m->distance - 1);
-      uint32_t base = here + distance_cost(d, last);
-      for (uint32_t l = covered + 1; l <= length; ++l) {
-        relax(i + l, base + length_costs_[l], l, m->distance, d);
+      // The longest match here decides whether the position is a long one.
+      uint32_t longest = 0;
+      uint16_t longest_distance = 0;
+      auto consider_longest = [&](uint32_t length, uint16_t distance) {
+        if (length > longest) {
+          longest = length;
+          longest_distance = distance;
+        }
+      };
+      // The found matches from the second arrival would cost what they cost
+      // from the first, which is cheaper, and lead to the same last distance;
+      // only its relative distances are its own.
+      const bool found_matches = state == 0;
+      if (found_matches) {
+        for (const FoundMatch* m = first; m != end; ++m) {
+          uint32_t length = std::min(
+              {uint32_t{m->length}, left, longest_in_window(m->distance, input.word_size)});
+          consider_longest(length, m->distance);
+        }
       }
-      covered = length;
-    }
-    for (int offset = 0; offset < kRelativeSymbols; ++offset) {
-      uint32_t length = relative_length[offset];
-      if (length == 0) continue;
-      uint16_t d = static_cast<uint16_t>(last + offset - kRelativeLow);
-      uint32_t base = here + costs_.distance[codec::kFirstRelativeSymbol + offset];
-      for (uint32_t l = codec::kMinMatchLength; l <= length; ++l) {
-        relax(i + l, base + length_costs_[l], l, static_cast<uint16_t>(d + 1), d);
+      // Matches at the distances the relative symbols name.
+      uint32_t relative_length[kRelativeSymbols] = {};
+      if (!input.old_format) {
+        for (int offset = 0; offset < kRelativeSymbols; ++offset) {
+          uint32_t distance = static_cast<uint16_t>(last + offset - kRelativeLow) + 1u;
+          if (distance > reach) continue;
+          const uint8_t* other = bytes - distance;
+          if (other[0] != bytes[0] || other[1] != bytes[1] || other[2] != bytes[2]) continue;
+          uint32_t limit = std::min(left, longest_in_window(distance, input.word_size));
+          if (limit < codec::kMinMatchLength) continue;
+          uint32_t length = 3;
+          while (length < limit && other[length] == bytes[length]) ++length;
+          relative_length[offset] = length;
+          consider_longest(length, static_cast<uint16_t>(distance));
+        }
+      }
+      if (longest < codec::kMinMatchLength) continue;
+
+      if (longest >= TreeMatchFinder::kNiceLength) {
+        uint16_t d = static_cast<uint16_t>(longest_distance - 1);
+        relax(i + longest, {here + length_costs_[longest] + distance_cost(d, last), longest,
+                            longest_distance, d, state});
+        if (state == 0) matches_from = i + longest;
+        continue;
+      }
+      uint32_t covered = codec::kMinMatchLength - 1;
+      for (const FoundMatch* m = first; found_matches && m != end; ++m) {
+        uint32_t length =
+            std::min({uint32_t{m->length}, left, longest_in_window(m->distance, input.word_size)});
+        if (length <= covered) continue;
+        uint16_t d = static_cast<uint16_t>(m->distance - 1);
+        uint32_t base = here + distance_cost(d, last);
+        for (uint32_t l = covered + 1; l <= length; ++l) {
+          relax(i + l, {base + length_costs_[l], l, m->distance, d, state});
+        }
+        covered = length;
+      }
+      for (int offset = 0; offset < kRelativeSymbols; ++offset) {
+        uint32_t length = relative_length[offset];
+        if (length == 0) continue;
+        uint16_t d = static_cast<uint16_t>(last + offset - kRelativeLow);
+        uint32_t base = here + costs_.distance[codec::kFirstRelativeSymbol + offset];
+        for (uint32_t l = codec::kMinMatchLength; l <= length; ++l) {
+          relax(i + l, {base + length_costs_[l], l, static_cast<uint16_t>(d + 1), d, state});
+        }
       }
     }
   }
 
   std::vector<ParseStep> steps;
+  uint8_t state = 0;
   for (uint32_t at = n; at > 0;) {
-    uint32_t length = step_length_[at];
-    steps.push_back({length, step_distance_[at]});
-    at -= length == 0 ? 1 : length;
+    const Arrival& arrival = arrivals_[size_t{at} * kStates + state];
+    steps.push_back({arrival.length, arrival.distance});
+    at -= arrival.length == 0 ? 1 : arrival.length;
+    state = arrival.from_state;
   }
   std::reverse(steps.begin(), steps.end());
   return steps;

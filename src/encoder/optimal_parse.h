@@ -11,7 +11,11 @@
 // and the cheapest form of its distance (direct, relative to the last
 // distance, or class symbol with extra bits); a literal by its literal-stream
 // symbol, with the alias byte's translation and escape. The last distance
-// travels along the cheapest path. Where a match of at least the tree
+// travels along the paths: every position keeps two arrivals, the cheapest
+// and the cheapest with another last distance, so that a distance that comes
+// back after a different one can still be repeated. From the second arrival
+// only literals and the relative distances are tried (a found match would
+// cost what it costs from the first, cheaper, arrival). Where a match of at least the tree
 // finder's nice length starts, only that whole match is taken from there and
 // the positions inside it offer no matches of their own, which keeps long
 // repetitions linear.
@@ -85,10 +89,19 @@ class OptimalParser {
   std::vector<uint32_t> class_costs_;   // by d, class form
   uint32_t escape_cost_ = 0;
 
-  std::vector<uint32_t> cost_;
-  std::vector<uint32_t> step_length_;
-  std::vector<uint16_t> step_distance_;
-  std::vector<uint16_t> last_;
+  // How a position is reached: its cost, the last step and the last
+  // distance after it, and which arrival at the step's start it came from.
+  struct Arrival {
+    uint32_t cost = 0xFFFFFFFF;
+    uint32_t length = 0;  // of the last step; 0: a literal
+    uint16_t distance = 0;
+    uint16_t last = 0;
+    uint8_t from_state = 0;
+  };
+  // Two arrivals per position: the cheapest, and the cheapest with another
+  // last distance.
+  static constexpr uint8_t kStates = 2;
+  std::vector<Arrival> arrivals_;
 };
 
 // The longest length a match at `distance` may have without falling under
