@@ -99,23 +99,32 @@ TEST(LiveSystem, TwoMovesIntoOneArchiveAtOnceLoseNoFile) {
   }
 }
 
-TEST(LiveSystem, TwoAddsToOneArchiveAtOnceKeepItWhole) {
-  for (int trial = 0; trial < 3; ++trial) {
+// One run adds many files to an archive that holds entries already; another
+// appends one file to it meanwhile.
+TEST(LiveSystem, AnAddWhileAnotherAppendsKeepsEveryEntryOfBoth) {
+  for (int trial = 0; trial < 4; ++trial) {
     CliSandbox sandbox;
+    std::map<std::string, std::string> old = write_sources(sandbox, "", "o", 4);
+    ASSERT_EQ(sandbox.run({"a", "arc", "o*.txt"}).exit_status, 0);
     std::map<std::string, std::string> many = write_sources(sandbox, "", "a", 8);
     std::map<std::string, std::string> single = write_sources(sandbox, "", "b", 1);
     CliStarted first = sandbox.start(in_directory({"a", "arc", "a*.txt"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + 10 * trial));
     CliStarted second = sandbox.start(in_directory({"a", "arc", "b*.txt"}));
     CliResult first_done = sandbox.finish(first);
     CliResult second_done = sandbox.finish(second);
     EXPECT_EQ(sandbox.run({"t", "arc"}).exit_status, 0);
     const std::map<std::string, std::string> held = extracted(sandbox, "arc");
+    for (const auto& [path, bytes] : old) EXPECT_EQ(held.at(path), bytes) << path;
     for (const auto& [done, sources] :
          {std::pair{&first_done, &many}, std::pair{&second_done, &single}}) {
       ASSERT_TRUE(done->exit_status == 0 || done->exit_status == 2) << done->output;
       if (done->exit_status != 0) continue;
       // Every entry that a successful run added is there.
-      for (const auto& [path, bytes] : *sources) EXPECT_EQ(held.at(path), bytes) << path;
+      for (const auto& [path, bytes] : *sources) {
+        ASSERT_EQ(held.count(path), 1u) << path << " lost, trial " << trial;
+        EXPECT_EQ(held.at(path), bytes) << path;
+      }
     }
   }
 }
