@@ -15,12 +15,34 @@ void ArchiveReader::restart() {
   new_path_signal_ = false;
   header_ = format::EntryHeader{};
   header_position_ = next_position_ = source_.start();
+  next_offset_ = entry_offset_ = header_offset_ = 0;
+  damage_ = WalkDamage{};
+  size_mended_ = ended_ = false;
 }
 
 ReadResult ArchiveReader::read_next_entry() {
+  if (search_) return read_recovering();
   source_.seek(next_position_);
-  if (source_.at_end()) return ReadResult::kEnd;
+  if (source_.at_end()) {
+    note_overrun();
+    return ReadResult::kEnd;
+  }
+  entry_offset_ = next_offset_;
+  if (!read_prefixes_and_header()) return ReadResult::kTruncatedHeader;
+  if (header_.entry_size < format::kHeaderSize) {
+    // The archive ends here: quietly where only padding follows.
+    if (!padding_from(entry_offset_)) {
+      damage_.unread_after_last = archive_size() - entry_offset_;
+    }
+    ended_ = true;
+    return ReadResult::kEnd;
+  }
+  next_position_ = header_position_.advanced(header_.entry_size);
+  next_offset_ = header_offset_ + header_.entry_size;
+  return ReadResult::kEntry;
+}
 
+bool ArchiveReader::read_prefixes_and_header() {
   std::array<uint8_t, format::kLookAheadSize> ahead;
   size_t available = source_.peek(ahead.data(), ahead.size());
   format::RecognisedPrefixes prefixes = format::recognise_prefixes(ahead.data(), available);
@@ -40,13 +62,10 @@ ReadResult ArchiveReader::read_next_entry() {
   std::array<uint8_t, format::kHeaderSize> header_bytes;
   source_.read(ahead.data(), prefixes.header_offset);
   header_position_ = source_.position();
-  if (source_.read(header_bytes.data(), format::kHeaderSize) < format::kHeaderSize) {
-    return ReadResult::kTruncatedHeader;
-  }
+  header_offset_ = entry_offset_ + prefixes.header_offset;
+  if (source_.read(header_bytes.data(), format::kHeaderSize) < format::kHeaderSize) return false;
   header_ = format::decode_header(header_bytes.data());
-  if (header_.entry_size < format::kHeaderSize) return ReadResult::kEnd;
-  next_position_ = header_position_.advanced(header_.entry_size);
-  return ReadResult::kEntry;
+  return true;
 }
 
 }  // namespace zop::catalogue

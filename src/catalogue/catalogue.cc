@@ -6,6 +6,7 @@
 #include "catalogue/archive_selection.h"
 #include "catalogue/condition_table.h"
 #include "services/program_exit.h"
+#include "services/volume_names.h"
 
 namespace zop::catalogue {
 
@@ -15,6 +16,20 @@ constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | hos
 constexpr size_t kCopyPieceSize = 65536;
 constexpr std::string_view kWasGarbled = "was garbled";
 constexpr std::string_view kWasUngarbled = "was ungarbled (if the password was correct)";
+
+// Damage reports.
+constexpr std::string_view kUnreadAfterLast =
+    " bytes after the last entry were not read: the archive is damaged (-hr reads on past damage)";
+constexpr std::string_view kLastEntryCut = "\r\nThe last entry lacks ";
+constexpr std::string_view kBytesMissing =
+    " bytes: the archive is cut short or damaged (-hr reads on past damage)";
+constexpr std::string_view kSkipped = "\r\nSkipped ";
+constexpr std::string_view kDamagedBytesAt = " damaged bytes at offset ";
+constexpr std::string_view kMendedSize = "\r\nMended the size field of the entry at offset ";
+constexpr std::string_view kRecovered = "\r\nRecovery: ";
+constexpr std::string_view kEntriesRecovered = " entries recovered, ";
+constexpr std::string_view kEntriesFailed = " failed, ";
+constexpr std::string_view kBytesSkipped = " bytes skipped";
 
 }  // namespace
 
@@ -107,6 +122,17 @@ void Catalogue::open_archive() {
 
 void Catalogue::restart() {
   reader_.emplace(*archive_, context_.settings.full_drive_info);
+  recovering_ = context_.settings.recover;
+  if (recovering_) {
+    if (!search_) {
+      VerifierSettings verifying;
+      verifying.format = stream_format_;
+      verifying.garbler = context_.garbler;
+      verifier_ = std::make_unique<EntryVerifier>(std::move(verifying));
+      search_ = std::make_unique<EntrySearch>(*verifier_);
+    }
+    reader_->set_recovery(search_.get());
+  }
   header_position_ = next_position_ = context_.files.archive_start();
   context_.files.set_archive_read_position(header_position_);
   bytes_walked_ = bytes_carried_ = 0;
@@ -137,6 +163,49 @@ EntryRead Catalogue::read_next_entry() {
   // The prefixes and the header were read; the data follows.
   bytes_walked_ += archive_->take_bytes_read() - format::kHeaderSize + reader_->header().entry_size;
   return EntryRead::kEntry;
+}
+
+void Catalogue::report_damage(uint64_t recovered, uint64_t failed) {
+  services::Console& console = context_.console;
+  auto count = [&](uint64_t value) { console.text(std::to_string(value)); };
+  if (damage_.unread_after_last > 0) {
+    console.text("\r\n");
+    count(damage_.unread_after_last);
+    console.text(kUnreadAfterLast);
+  }
+  // An entry that goes on in a volume file not read (no -v, or a later
+  // volume named directly) is no damage.
+  if (damage_.missing_after_last > 0) {
+    host::NameRecord next = context_.files.archive_source.name;
+    next.extension = services::next_volume_extension(next.extension);
+    if (context_.files.find(next, kSeeEverything)) damage_.missing_after_last = 0;
+  }
+  if (damage_.missing_after_last > 0) {
+    console.text(kLastEntryCut);
+    count(damage_.missing_after_last);
+    console.text(kBytesMissing);
+  }
+  for (const Gap& gap : damage_.gaps) {
+    console.text(kSkipped);
+    count(gap.length);
+    console.text(kDamagedBytesAt);
+    count(gap.offset);
+  }
+  for (uint64_t offset : damage_.mended) {
+    console.text(kMendedSize);
+    count(offset);
+  }
+  if (recovering_) {
+    console.text(kRecovered);
+    count(recovered);
+    console.text(kEntriesRecovered);
+    count(failed);
+    console.text(kEntriesFailed);
+    count(damage_.bytes_skipped());
+    console.text(kBytesSkipped);
+  }
+  if (damage_.any() || recovering_) console.line_end();
+  if (damage_.any()) context_.failure = true;
 }
 
 void Catalogue::rewind_to_header() { context_.files.set_archive_read_position(header_position_); }
@@ -199,6 +268,9 @@ void Catalogue::select_from_archive(const SelectionStyle& style) {
     context_.console.line_end();
     context_.failure = true;
   }
+  damage_ = reader_->damage();
+  // Nothing came through the damage: say what was passed over first.
+  if (recovering_ && list().empty()) report_damage(0, 0);
   finish_selection();
 }
 
@@ -331,10 +403,12 @@ void Catalogue::carry_entry_over(CarryMode mode) {
                 prefix.size());
   }
   rewind_to_header();
-  if (mode == CarryMode::kPlain) {
+  // A mended size field is written anew: the header goes the long way.
+  if (mode == CarryMode::kPlain && !entry_size_mended()) {
     copy_archive_bytes(header.entry_size, false);
   } else {
-    console.name_field(reinterpret_cast<const char*>(header.name.data()));
+    const bool named = mode != CarryMode::kPlain;
+    if (named) console.name_field(reinterpret_cast<const char*>(header.name.data()));
     format::HeaderBytes read_header;
     if (files.read(files.archive_source, read_header.data(), read_header.size()) <
         read_header.size()) {
@@ -347,7 +421,7 @@ void Catalogue::carry_entry_over(CarryMode mode) {
     }
     files.write(files.archive_destination, written.data(), written.size());
     copy_archive_bytes(header.data_size(), garble);
-    console.line_end();
+    if (named) console.line_end();
   }
   bytes_carried_ += prefix.size() + header.entry_size;
   finish_carried_entry_volumes();

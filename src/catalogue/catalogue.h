@@ -23,6 +23,8 @@
 
 #include "catalogue/archive_reader.h"
 #include "catalogue/context.h"
+#include "catalogue/entry_search.h"
+#include "catalogue/entry_verifier.h"
 #include "catalogue/file_specification.h"
 #include "catalogue/list_file_reader.h"
 #include "catalogue/prefix_writer.h"
@@ -83,6 +85,25 @@ class Catalogue {
   EntryRead read_next_entry();
   // The archive source back to the first byte of the current header.
   void rewind_to_header();
+
+  // --- Damage -------------------------------------------------------------
+  // Whether the walk goes on past damage (-hr, as the settings are at the
+  // last restart).
+  bool recovering() const { return recovering_; }
+  // The stream settings (-hc, -hz, -0) with which the recovery decodes the
+  // data of the places it checks; set before the selection.
+  void set_stream_format(const codec::FormatSettings& format) { stream_format_ = format; }
+  // Prints what the selection pass found wrong with the archive, and sets
+  // the run's failure when there was anything: without -hr, the bytes after
+  // the last entry that were not read (a quiet end after padding is no
+  // damage); with -hr a line per region passed over and per mended size
+  // field, then a summary with the command's own counts of entries that
+  // came through and that failed.
+  void report_damage(uint64_t recovered, uint64_t failed);
+  // Whether the current entry's size field was mended by the recovery walk.
+  bool entry_size_mended() const { return reader_ && reader_->size_mended(); }
+  // With -hr: whether the current entry's data checks out.
+  bool entry_checks_out() { return reader_->current_entry_checks_out(); }
 
   const format::EntryHeader& header() const;
   // The current entry's directory and drive: the current path and drive when
@@ -201,6 +222,12 @@ class Catalogue {
   uint64_t bytes_walked_ = 0;
   uint64_t bytes_carried_ = 0;
   std::optional<uint32_t> latest_stamp_;  // date in the high half
+
+  bool recovering_ = false;
+  codec::FormatSettings stream_format_;
+  std::unique_ptr<EntryVerifier> verifier_;
+  std::unique_ptr<EntrySearch> search_;
+  WalkDamage damage_;  // as the selection pass found it
   std::vector<uint8_t> copy_buffer_;
 };
 

@@ -5,10 +5,9 @@ namespace zop::catalogue {
 namespace {
 
 constexpr std::array<std::string_view, kConditionCount> kConditionMessages = {
-    "doesn't exist",     "already exists",       "was older",
-    "was newer",         "is not the same date", "is the same date",
-    "was shorter",       "was longer",           "has different length",
-    "is the same length"};
+    "doesn't exist",        "already exists",    "was older",   "was newer",
+    "is not the same date", "is the same date",  "was shorter", "was longer",
+    "has different length", "is the same length"};
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 

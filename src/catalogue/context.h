@@ -31,6 +31,7 @@ struct CatalogueSettings {
   bool keep_doubled_names = false;                       // -q
   uint16_t skip_names = 0;                               // -hs
   uint32_t take_names = kTakeEveryName;                  // -ht (no limit unless given)
+  bool recover = false;                                  // -hr: go on past damage
 };
 
 // The command's file specifications one at a time, with "*.*" when none is

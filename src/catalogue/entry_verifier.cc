@@ -60,8 +60,8 @@ EntryVerifier::EntryVerifier(VerifierSettings settings)
 EntryVerifier::~EntryVerifier() = default;
 
 bool EntryVerifier::verify(const format::EntryHeader& header, codec::ByteSource& data) {
-  services::Garbler garbler;
-  garbler.set_password(settings_.password);
+  services::Garbler garbler = settings_.garbler;
+  garbler.restart();
   EntryData stored(data, header.data_size(), garbler);
   CheckedOutput output(header.original_length);
   try {

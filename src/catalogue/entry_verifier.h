@@ -13,6 +13,7 @@
 #include "codec/byte_io.h"
 #include "codec/format_settings.h"
 #include "format/archive_format.h"
+#include "services/garbling.h"
 
 namespace zop::codec {
 class Decoder;
@@ -22,7 +23,7 @@ namespace zop::catalogue {
 
 struct VerifierSettings {
   codec::FormatSettings format;
-  std::string password;             // empty: the data is taken as it is
+  services::Garbler garbler;        // the run's: without a password the data is taken as it is
   std::vector<uint8_t> dictionary;  // -hu: preloaded before every entry
 };
 

@@ -35,6 +35,7 @@ struct CommandSettings {
   uint32_t take_bytes = 0xFFFFFFFF;    // -hl
   bool lengths_only = false;           // -hl!
   bool dictionary_file_given = false;  // -hu (the file itself is the run's)
+  bool keep_partial = false;           // -hi: what a failed entry gave, kept under its own name
 };
 
 // The settings record below start-up: one part per floor that reads it. The

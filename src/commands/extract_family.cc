@@ -37,7 +37,10 @@ constexpr std::string_view kSkipDeleting = "  --> Skip deleting file from archiv
 constexpr std::string_view kArchiveBroken = "\r\nThe archive is broken...";
 constexpr std::string_view kUnsafeDestination = "Unsafe path or name, not extracted: ";
 constexpr std::string_view kLinkInTheWay = "Symbolic link in the way, not extracted: ";
+constexpr std::string_view kPartialRemoved = "  --> Incomplete file removed (-hi keeps it)";
+constexpr std::string_view kPartialKept = "  --> Incomplete file kept as ";
 constexpr char kBell = '\a';
+constexpr char kPartialMark = '!';
 
 // A created file keeps hidden, system, label and archive; never read-only.
 constexpr uint8_t kCreationAttributeBits = 0x3E;
@@ -116,6 +119,9 @@ class Extraction {
   bool extract(const format::EntryHeader& header);
   bool report_checks(const format::EntryHeader& header, uint64_t written);
   void fail_check(std::string_view message);
+  // -hr: what a failed entry wrote is removed, or with -hi kept under its
+  // name with "!" in its extension's last place (README.TXT as README.TX!).
+  void settle_failed_file();
   void refuse(std::string_view message, const format::EntryHeader& header);
 
   CommandRun& run_;
@@ -128,6 +134,8 @@ class Extraction {
   host::PathBuffer destination_path_;
   bool below_base_ = true;
   bool delete_pass_ = false;
+  uint64_t passed_ = 0;
+  uint64_t failed_ = 0;
 };
 
 void Extraction::run() {
@@ -141,9 +149,11 @@ void Extraction::run() {
   if (deletion_requested(run_.settings.delete_conditions)) {
     run_.files.archive_lock_mode = host::LockMode::kExclusive;
   }
+  catalogue_.set_stream_format(run_.settings.engine.format);
   catalogue_.select_from_archive(selection);
   prepare_decoder();
   while (catalogue_.next_selected_entry() == catalogue::EntryRead::kEntry) handle_entry();
+  catalogue_.report_damage(passed_, failed_);
   if (delete_pass_) delete_marked_entries(run_, catalogue_);
   print_file_count(run_, catalogue_);
 }
@@ -276,13 +286,43 @@ bool Extraction::extract(const format::EntryHeader& header) {
   codec::DecodeResult result = decoder_->decode_entry(
       stored, {header.data_size(), header.original_length}, settings.engine.format, written);
   files.clear_entry_data_limit();
-  if (result == codec::DecodeResult::kBroken) {
+  const bool broken = result == codec::DecodeResult::kBroken;
+  if (broken && !catalogue_.recovering()) {
     run_.console.text(kArchiveBroken);
     services::error_exit();
   }
   files.set_current_destination(destination_);
   files.close_with_date(host::DosStamp{header.time, header.date});
-  return report_checks(header, written.written());
+  if (broken) {
+    // -hr: a broken stream fails this entry only.
+    run_.console.text(kArchiveBroken);
+    run_.console.line_end();
+    run_.failure = true;
+  }
+  const bool passed = !broken && report_checks(header, written.written());
+  (passed ? passed_ : failed_) += 1;
+  if (!passed && catalogue_.recovering() && style_.writes_files) settle_failed_file();
+  return passed;
+}
+
+void Extraction::settle_failed_file() {
+  services::FileServices& files = run_.files;
+  if (!run_.settings.keep_partial) {
+    files.remove(destination_.name);
+    run_.console.message_line(kPartialRemoved);
+    return;
+  }
+  services::Extension extension = destination_.name.extension;
+  size_t used = 0;
+  while (used < extension.size() && extension[used] != ' ') ++used;
+  extension[std::min<size_t>(used, extension.size() - 1)] = kPartialMark;
+  host::NameRecord kept = destination_.name;
+  kept.extension = extension;
+  files.remove_quietly(kept);
+  files.rename_extension(destination_.name, extension);
+  run_.console.text(kPartialKept);
+  run_.console.file_name(kept);
+  run_.console.line_end();
 }
 
 bool Extraction::report_checks(const format::EntryHeader& header, uint64_t written) {

@@ -71,13 +71,16 @@ void rename_entry(CommandRun& run, const format::EntryName& name,
 void list_archive(CommandRun& run, bool renaming) {
   run.settings.full_drive_info = true;
   catalogue::Catalogue catalogue(run.catalogue_context());
+  catalogue.set_stream_format(run.settings.engine.format);
   // N writes new names into the archive: one writer, and no reader meanwhile.
   if (renaming) run.files.archive_lock_mode = host::LockMode::kExclusive;
   catalogue.select_from_archive({});
   services::Console& console = run.console;
   console.text(catalogue::listing_column_header());
   catalogue::ListingFormatter formatter(run.settings.names_without_paths);
+  uint64_t listed = 0;
   while (catalogue.next_selected_entry() == catalogue::EntryRead::kEntry) {
+    ++listed;
     console.text(formatter.entry_lines(catalogue.reader()));
     if (!renaming) continue;
     if (std::optional<format::EntryName> name = ask_new_name(run)) {
@@ -87,6 +90,7 @@ void list_archive(CommandRun& run, bool renaming) {
     }
   }
   console.text(formatter.closing_lines());
+  catalogue.report_damage(listed, 0);
 }
 
 }  // namespace

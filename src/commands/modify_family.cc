@@ -47,12 +47,48 @@ catalogue::SelectionStyle modify_selection(bool announce) {
   return style;
 }
 
+// D with -hr: the clean copy. Of the selected entries only those whose data
+// does not check out are dropped, and so are the damaged regions between
+// entries; the damaged archive is kept as the backup.
+void write_clean_copy(CommandRun& run, catalogue::Catalogue& catalogue) {
+  run.settings.backup_archive = true;
+  run.settings.delete_backup_at_end = false;
+  catalogue.restart_list();
+  bool have_line = catalogue.next_list_line();
+  run.files.open_archive_for_writing();
+  catalogue.restart();
+  run.console.line_end();
+  uint64_t kept = 0;
+  uint64_t dropped = 0;
+  while (catalogue.read_next_entry() == catalogue::EntryRead::kEntry) {
+    bool selected = false;
+    if (have_line && catalogue.list_line_matches_entry()) {
+      selected = catalogue.list_mark(kActOnEntryMark) == catalogue::kMarkOn;
+      have_line = catalogue.next_list_line();
+    }
+    if (selected && !catalogue.entry_checks_out()) {
+      drop_entry(run, catalogue);
+      ++dropped;
+    } else {
+      catalogue.carry_entry_over();
+      ++kept;
+    }
+  }
+  catalogue.finish_rewrite();
+  catalogue.report_damage(kept, dropped);
+}
+
 void modify_archive(CommandRun& run, bool announce_selection, MarkedEntryAction action) {
   catalogue::Catalogue catalogue(run.catalogue_context());
   run.files.archive_lock_mode = host::LockMode::kExclusive;
+  catalogue.set_stream_format(run.settings.engine.format);
   catalogue.select_from_archive(modify_selection(announce_selection));
   if (action == MarkedEntryAction::kDrop) announce_deletion(run);
-  rewrite_archive(run, catalogue, action);
+  if (action == MarkedEntryAction::kDrop && catalogue.recovering()) {
+    write_clean_copy(run, catalogue);
+  } else {
+    rewrite_archive(run, catalogue, action);
+  }
   print_file_count(run, catalogue);
 }
 

@@ -194,6 +194,8 @@ class FileServices {
   // Renames the file to its name with the extension "B" + the two characters;
   // no message. Never replaces an existing file.
   bool rename_to_backup(const host::NameRecord& name, char second, char third);
+  // Renames the file to its name with another extension; no message.
+  bool rename_extension(const host::NameRecord& name, const Extension& extension);
   std::optional<host::DirEntry> find(const host::NameRecord& name, uint8_t attribute_mask);
   // A directory scan of the record's directory with its 11-character pattern.
   std::unique_ptr<host::Search> find_first(const host::NameRecord& name, uint8_t attribute_mask);
@@ -251,7 +253,6 @@ class FileServices {
   bool create_replacement_archive();
   // Enters one level (or a whole path), following links unless `no_links`.
   bool enter(uint8_t drive, const std::string& path, bool no_links);
-  bool rename_extension(const host::NameRecord& name, const Extension& extension);
   size_t read_file(FileRecord& record, uint8_t* buffer, size_t count);
   // The archive source, read as one file, has reached its end: when the
   // next volume's file exists, says so (once).

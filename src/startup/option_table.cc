@@ -173,6 +173,8 @@ void take_names(Run& run, const Parameter& p) {
 }
 void assume_yes(Run& run, const Parameter&) { run.settings.assume_yes = true; }
 void solid(Run& run, const Parameter&) { run.settings.solid = true; }
+void recover(Run& run, const Parameter&) { run.settings.recover = true; }
+void keep_partial(Run& run, const Parameter&) { run.settings.keep_partial = true; }
 void skip_bytes(Run& run, const Parameter& p) { run.settings.skip_bytes = p.number; }
 void take_bytes(Run& run, const Parameter& p) {
   run.settings.take_bytes = p.number;
@@ -232,16 +234,28 @@ constexpr std::array<OptionEntry, kSingleOptionLetters.size()> kSingleOptions = 
 }};
 
 constexpr std::array<OptionEntry, kHOptionLetters.size()> kHOptions = {{
-    {'A', Kind::kWordRest, 0, 0, base_directory},  {'W', Kind::kWordRest, 0, 0, work_directory},
-    {'B', Kind::kNone, 0, 0, backup_archive},      {'K', Kind::kNone, 0, 0, delete_backup_at_end},
-    {'P', Kind::kNumber, 1, 65535, page_size},     {'F', Kind::kNone, 0, 0, full_drive_info},
-    {'U', Kind::kWordRest, 0, 0, dictionary_file}, {'C', Kind::kNumber, 1, 65535, word_size},
-    {'S', Kind::kNumber, 0, 65535, skip_names},    {'T', Kind::kNumber, 0, 65535, take_names},
-    {'Y', Kind::kNone, 0, 0, assume_yes},          {'O', Kind::kNone, 0, 0, solid},
-    {'N', Kind::kWideNumber, 0, 0, skip_bytes},    {'L', Kind::kTakeBytes, 0, 0, take_bytes},
-    {'Z', Kind::kNumber, 2, 62, engine_hz},        {'0', Kind::kNumber, 1, 65535, engine_h0},
-    {'3', Kind::kNumber, 1, 65535, engine_h3},     {'4', Kind::kNumber, 2, 62, engine_h4},
-    {'5', Kind::kNumber, 2, 62, engine_h5},        {'X', Kind::kNone, 0, 0, strong_method},
+    {'A', Kind::kWordRest, 0, 0, base_directory},
+    {'W', Kind::kWordRest, 0, 0, work_directory},
+    {'B', Kind::kNone, 0, 0, backup_archive},
+    {'K', Kind::kNone, 0, 0, delete_backup_at_end},
+    {'P', Kind::kNumber, 1, 65535, page_size},
+    {'F', Kind::kNone, 0, 0, full_drive_info},
+    {'U', Kind::kWordRest, 0, 0, dictionary_file},
+    {'C', Kind::kNumber, 1, 65535, word_size},
+    {'S', Kind::kNumber, 0, 65535, skip_names},
+    {'T', Kind::kNumber, 0, 65535, take_names},
+    {'Y', Kind::kNone, 0, 0, assume_yes},
+    {'O', Kind::kNone, 0, 0, solid},
+    {'N', Kind::kWideNumber, 0, 0, skip_bytes},
+    {'L', Kind::kTakeBytes, 0, 0, take_bytes},
+    {'Z', Kind::kNumber, 2, 62, engine_hz},
+    {'0', Kind::kNumber, 1, 65535, engine_h0},
+    {'3', Kind::kNumber, 1, 65535, engine_h3},
+    {'4', Kind::kNumber, 2, 62, engine_h4},
+    {'5', Kind::kNumber, 2, 62, engine_h5},
+    {'X', Kind::kNone, 0, 0, strong_method},
+    {'R', Kind::kNone, 0, 0, recover},
+    {'I', Kind::kNone, 0, 0, keep_partial},
 }};
 
 template <size_t N>

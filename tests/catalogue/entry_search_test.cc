@@ -175,7 +175,9 @@ TEST(EntryVerifier, RefusesDataThatDoesNotCheckOut) {
 TEST(EntryVerifier, UngarblesWithThePassword) {
   const std::string text = text_of(5000, 3);
   std::string garbled = compressed_entry("G.TXT", text, "Secret").bytes();
-  EntryVerifier with_password({{}, "Secret", {}});
+  VerifierSettings secret;
+  secret.garbler.set_password("Secret");
+  EntryVerifier with_password(std::move(secret));
   EntryVerifier without({});
   MemorySearchSource source(garbled);
   format::EntryHeader header =

@@ -113,22 +113,47 @@ TEST(ListCommand, AHeaderCutShortEndsTheRunWithTheReadError) {
   EXPECT_EQ(result.files.size(), 1u);
 }
 
-TEST(ListCommand, DataCutShortStillListsTheLastEntry) {
+// Damage is never silent: the walk's early end is reported, with status 1,
+// unless only padding follows (zeros and 0x1A, as disks and transfers leave).
+TEST(ListCommand, DataCutShortStillListsTheLastEntryAndSaysSo) {
   TestEntry a = entry("A.C").data("abc");
   TestEntry b = entry("B.C").data("defgh");
   std::string archive = build_archive({a, b});
   archive.resize(archive.size() - 3);
   CliResult result = run_on(archive, {"l", "arc"});
-  EXPECT_EQ(result.output, listing(line(a) + line(b), "2 file(s)             8          8 1.000 "));
-  EXPECT_EQ(result.exit_status, 0);
+  std::string expected = listing(line(a) + line(b), "2 file(s)             8          8 1.000 ");
+  expected.insert(expected.size() - 2,
+                  "\r\nThe last entry lacks 3 bytes: the archive is cut short or damaged "
+                  "(-hr reads on past damage)\r\n");
+  EXPECT_EQ(result.output, expected);
+  EXPECT_EQ(result.exit_status, 1);
 }
 
-TEST(ListCommand, AnEntrySizeBelowTheHeaderEndsTheArchiveSilently) {
+TEST(ListCommand, AnEntrySizeBelowTheHeaderEndsTheArchiveQuietlyOnlyBeforePadding) {
   TestEntry a = entry("A.C").data("abc");
-  std::string archive = build_archive({a, entry("B.C").entry_size(10), entry("C.C")});
-  CliResult result = run_on(archive, {"l", "arc"});
-  EXPECT_EQ(result.output, listing(line(a), "1 file(s)             3          3 1.000 "));
-  EXPECT_EQ(result.exit_status, 0);
+  const std::string listed = listing(line(a), "1 file(s)             3          3 1.000 ");
+  struct Case {
+    std::string after;  // the bytes after the first entry
+    std::string report;
+  };
+  const std::string damaged = build_archive({entry("B.C").entry_size(10), entry("C.C")});
+  const std::vector<Case> cases = {
+      {damaged,
+       "\r\n56 bytes after the last entry were not read: the archive is damaged (-hr reads on "
+       "past damage)\r\n"},
+      {std::string(28, '\0'), ""},
+      {std::string(100, '\0') + std::string(50, '\x1a'), ""},
+      {std::string(40, '\0') + "x" + std::string(9, '\0'),
+       "\r\n50 bytes after the last entry were not read: the archive is damaged (-hr reads on "
+       "past damage)\r\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult result = run_on(build_archive({a}) + c.after, {"l", "arc"});
+    std::string expected = listed;
+    expected.insert(expected.size() - 2, c.report);
+    EXPECT_EQ(result.output, expected) << c.after.size();
+    EXPECT_EQ(result.exit_status, c.report.empty() ? 0 : 1);
+  }
 }
 
 TEST(ListCommand, AnEntryTwiceInTheArchiveIsListedOnceUnlessMinusQ) {

@@ -146,14 +146,21 @@ TEST_F(VolumeReadTest, WithoutVReadingStopsAtTheEndOfTheFirstVolumeAndSaysThatMo
 TEST_F(VolumeReadTest, AMissingMiddleVolumeEndsTheArchiveThere) {
   remove_volume(2);
   const std::string two_entries = "2 file(s)        140000     140000 1.000 ";
+  // The archive breaks off inside TWO.TXT, and says so.
+  const std::string cut =
+      "\r\nThe last entry lacks 9524 bytes: the archive is cut short or damaged (-hr reads on "
+      "past damage)\r\n";
+  std::string listing = listing_of("ARC.ZOP", line(entries[0]) + line(entries[1]), two_entries);
+  listing.insert(listing.size() - 2, cut);
   CliResult listed = sandbox.run({"l", "-v", "arc"});
-  EXPECT_EQ(listed.output, listing_of("ARC.ZOP", line(entries[0]) + line(entries[1]), two_entries));
+  EXPECT_EQ(listed.output, listing);
+  EXPECT_EQ(listed.exit_status, 1);
 
   // With -v? the user is asked once to make the volume available.
   CliResult asked = sandbox.run({"l", "-v?", "arc"}, "\r\n\r\n");
   const std::string prompt =
       "\r\nCan't find next volume " + field("ARC.Z02") + "\r\nPress ENTER to continue: \r\n";
-  std::string expected = listing_of("ARC.ZOP", line(entries[0]) + line(entries[1]), two_entries);
+  std::string expected = listing;
   expected.insert(kBanner.size() + processing().size(), prompt);
   EXPECT_EQ(asked.output, expected);
 
