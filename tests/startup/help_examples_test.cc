@@ -758,6 +758,43 @@ const std::vector<Example>& examples() {
          EXPECT_EQ(file_or_empty(r, "a.c"), project().at("a.c"));
        }},
 
+      // Section 3.6: damaged archives. Ten bytes of garbage between two
+      // entries, and an entry whose data is damaged.
+      {"zop t -hr arc",
+       [](CliSandbox& s, CliRun&) {
+         s.write_file("arc.zop", entry("A.TXT").data("first").bytes() + std::string(10, '\x01') +
+                                     entry("B.TXT").data("second").bytes());
+       },
+       [](CliSandbox&, const CliResult& r) {
+         EXPECT_EQ(r.exit_status, 1);
+         EXPECT_TRUE(contains(r.output, "5\tOK\r\n"));
+         EXPECT_TRUE(contains(r.output, "6\tOK\r\n"));
+         EXPECT_TRUE(contains(r.output, "\r\nSkipped 10 damaged bytes at offset 33\r\n"
+                                        "Recovery: 2 entries recovered, 0 failed, 10 bytes "
+                                        "skipped\r\n"));
+       }},
+      {"zop d -hr arc",
+       [](CliSandbox& s, CliRun&) {
+         s.write_file("arc.zop", entry("A.TXT").data("first").bytes() + std::string(10, '\x01') +
+                                     entry("B.TXT").data("second").checksum(1).bytes());
+       },
+       [](CliSandbox&, const CliResult& r) {
+         EXPECT_EQ(r.exit_status, 1);
+         EXPECT_EQ(file_or_empty(r, "arc.zop"), entry("A.TXT").data("first").bytes());
+         EXPECT_EQ(file_or_empty(r, "arc.bak").size(), 33u + 10u + 34u);
+       }},
+      {"zop x -hr -hi arc",
+       [](CliSandbox& s, CliRun&) {
+         s.write_file("arc.zop", entry("A.TXT").data("first").checksum(1).bytes() +
+                                     entry("B.TXT").data("second").bytes());
+       },
+       [](CliSandbox&, const CliResult& r) {
+         EXPECT_EQ(r.exit_status, 1);
+         EXPECT_EQ(file_or_empty(r, "a.tx!"), "first");
+         EXPECT_EQ(file_or_empty(r, "b.txt"), "second");
+         EXPECT_FALSE(r.files.contains("a.txt"));
+       }},
+
       // Section 4: drives.
       {"zop a -v a:backup",
        [](CliSandbox& s, CliRun& run) {
