@@ -59,7 +59,12 @@ void BitSequence::reserve(size_t size) {
   if (bytes > bytes_.size()) bytes_.resize(bytes, 0);
 }
 
-void BitSequence::make_room(size_t bytes) { bytes_.resize(std::max(bytes, bytes_.size() * 2), 0); }
+// Room is added in steps of this many bytes beyond the need (the vector
+// grows its capacity geometrically, but only the bytes asked for are
+// touched).
+constexpr size_t kRoomStep = 64;
+
+void BitSequence::make_room(size_t bytes) { bytes_.resize(bytes + kRoomStep, 0); }
 
 void BitSequence::grow() { bytes_.resize(std::max<size_t>(16, bytes_.size() * 2), 0); }
 

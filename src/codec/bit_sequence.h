@@ -78,7 +78,7 @@ class BitSequence {
 
  private:
   void grow();
-  // At least `bytes` bytes, growing by doubling.
+  // At least `bytes` bytes.
   void make_room(size_t bytes);
 
   // At least byte_count() bytes, all bits from size_ on being 0.
