@@ -130,7 +130,8 @@ std::vector<DivisionCandidate> division_candidates(std::span<const uint8_t> symb
       best = std::max(best, run_score);
       if (p > 0) keeper.offer({p, best});
       // Its inner positions are not examined.
-      for (uint32_t end = p + run; p < end;) step();
+      const uint32_t end = p + run;
+      while (p < end) step();
       after_run = run_score;
       continue;
     }
