@@ -92,12 +92,25 @@ std::vector<ParseStep> OptimalParser::parse(const ParseInput& input) {
   // differs from it.
   auto relax = [&](uint32_t to, const Arrival& arrival) {
     Arrival* at = &arrivals_[size_t{to} * kStates];
-    if (arrival.cost < at[0].cost) {
-      if (at[0].last != arrival.last) at[1] = at[0];
-      at[0] = arrival;
-    } else if (arrival.last != at[0].last && arrival.cost < at[1].cost) {
-      at[1] = arrival;
+    if (arrival.cost >= at[kStates - 1].cost) {
+      // Only an arrival with the same last distance as a kept one could
+      // matter, and it is not cheaper than that one.
+      return;
     }
+    // The slot it takes: the one with its last distance, else the dearest.
+    int slot = kStates - 1;
+    for (int k = 0; k < kStates - 1; ++k) {
+      if (at[k].last == arrival.last && at[k].cost != kUnreached) {
+        if (at[k].cost <= arrival.cost) return;
+        slot = k;
+        break;
+      }
+    }
+    while (slot > 0 && at[slot - 1].cost > arrival.cost) {
+      at[slot] = at[slot - 1];
+      --slot;
+    }
+    at[slot] = arrival;
   };
 
   for (uint32_t i = 0; i < n; ++i) {

@@ -11,11 +11,11 @@
 // and the cheapest form of its distance (direct, relative to the last
 // distance, or class symbol with extra bits); a literal by its literal-stream
 // symbol, with the alias byte's translation and escape. The last distance
-// travels along the paths: every position keeps two arrivals, the cheapest
-// and the cheapest with another last distance, so that a distance that comes
-// back after a different one can still be repeated. From the second arrival
-// only literals and the relative distances are tried (a found match would
-// cost what it costs from the first, cheaper, arrival). Where a match of at least the tree
+// travels along the paths: every position keeps three arrivals, the
+// cheapest ones with different last distances, so that a distance that comes
+// back after other ones can still be repeated. From the second and third
+// arrival only literals and the relative distances are tried (a found match
+// would cost what it costs from the first, cheaper, arrival). Where a match of at least the tree
 // finder's nice length starts, only that whole match is taken from there and
 // the positions inside it offer no matches of their own, which keeps long
 // repetitions linear.
@@ -98,9 +98,8 @@ class OptimalParser {
     uint16_t last = 0;
     uint8_t from_state = 0;
   };
-  // Two arrivals per position: the cheapest, and the cheapest with another
-  // last distance.
-  static constexpr uint8_t kStates = 2;
+  // Arrivals per position, cheapest first, each with its own last distance.
+  static constexpr uint8_t kStates = 3;
   std::vector<Arrival> arrivals_;
 };
 

@@ -20,7 +20,7 @@ constexpr uint32_t kLookahead = 4096;
 constexpr uint32_t kHistoryBytes = 65536;
 constexpr uint32_t kMatchesPerPosition = 16;
 constexpr uint32_t kTreeDepth = 256;
-constexpr int kRounds = 5;
+constexpr int kRounds = 4;
 
 // The dictionary and the entry's data as one sequence of absolute positions
 // (the dictionary first), held from 64 KiB before the segment being encoded.
