@@ -80,6 +80,7 @@ class ReplacementFile : public PosixFile {
                                                  std::function<void(int directory_fd)> on_placed);
   ~ReplacementFile() override;
 
+  bool sync() override;
   bool close() override;
   std::unique_ptr<FileLock> keep_lock() override;
 
@@ -92,7 +93,8 @@ class ReplacementFile : public PosixFile {
   int directory_fd_;
   std::string target_;
   std::string temporary_;  // the hidden name; empty for an unnamed file
-  bool replaces_;          // a file had the name: flush before and after the rename
+  bool replaces_;          // a file had the name: flushed before the rename
+  bool flushed_ = false;   // its writer flushed it: so is the directory after the rename
   std::function<void(int directory_fd)> on_placed_;
   bool closed_ = false;
 };

@@ -343,10 +343,11 @@ class PosixHost : public Host {
       if ((old.st_mode & S_IWUSR) == 0) return nullptr;
       mode = old.st_mode & 07777;
     }
-    return ReplacementFile::create(dir, target, mode, replaces,
-                                   [this, target, replaces](int directory) {
-                                     if (!replaces) index_.added(directory, target);
-                                   });
+    return ReplacementFile::create(dir, target, mode, replaces, [this, target](int directory) {
+      // Also over a file of that name: the
+      // view takes the directory's new times.
+      index_.added(directory, target);
+    });
   }
 
   // A stale work file is reused only when it is a regular file of ours with

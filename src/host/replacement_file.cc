@@ -86,14 +86,21 @@ bool ReplacementFile::put_in_place() {
 
 bool ReplacementFile::close() {
   if (closed_) return false;
-  // The data reaches the disk before the name does, where a file's content
-  // is at stake; the rename reaches it before the close reports success.
-  bool ok = apply_stamp() && (!replaces_ || ::fsync(fd()) == 0) && put_in_place();
-  if (ok && replaces_ && ::fsync(directory_fd_) != 0) ok = false;
+  // The data reaches the disk before the name does wherever a file's content
+  // is at stake, so that a crash leaves the old file or the new one. A file
+  // its writer flushed itself reaches the disk with its name before the
+  // close reports success (the writer may delete what it holds next).
+  bool ok = apply_stamp() && ((!replaces_ && !flushed_) || ::fsync(fd()) == 0) && put_in_place();
+  if (ok && flushed_ && ::fsync(directory_fd_) != 0) ok = false;
   if (!ok) return false;
   closed_ = true;
   if (on_placed_) on_placed_(directory_fd_);
   return close_descriptor();
+}
+
+bool ReplacementFile::sync() {
+  flushed_ = PosixFile::sync();
+  return flushed_;
 }
 
 std::unique_ptr<FileLock> ReplacementFile::keep_lock() {
