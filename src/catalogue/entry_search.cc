@@ -60,7 +60,6 @@ std::optional<FoundEntry> EntrySearch::find_next(SearchSource& source, uint64_t 
     size_t got = source.read_at(base, window_.data(), window_.size() - 1);
     if (got < format::kHeaderSize) break;
     const size_t places = std::min(got - format::kHeaderSize + 1, kWindowSize);
-    counts_.places += places;
     for (size_t i = 0; i < places; ++i) {
       const uint8_t* bytes = window_.data() + i;
       const uint64_t room = size - (base + i);
@@ -75,12 +74,14 @@ std::optional<FoundEntry> EntrySearch::find_next(SearchSource& source, uint64_t 
         ++counts_.rejected;
         continue;
       }
+      counts_.places += i + 1;
       FoundEntry found;
       found.header_offset = base + i;
       found.entry_start = prefix_start(source, from, found.header_offset);
       found.header = header;
       return found;
     }
+    counts_.places += places;
   }
   return std::nullopt;
 }
