@@ -240,5 +240,43 @@ TEST(StrongEncoderTest, SolidChainDecodesEntryAfterEntry) {
   EXPECT_LT(second_stream.size() * 10, first_stream.size());
 }
 
+TEST(StrongEncoderTest, ThePassesKeepTheStrongStreamOnlyWhereItIsShorter) {
+  EngineSettings written_only;
+  EngineSettings strong;
+  strong.strong_method = true;
+  for (bool compress_only : {false, true}) {
+    written_only.compress_only = strong.compress_only = compress_only;
+    const Bytes data = records(50000);
+    CompressedEntry plain = compress_entry(data, written_only);
+    CompressedEntry entry = compress_entry(data, strong);
+    EXPECT_EQ(entry.kept, Kept::kTrial);
+    EXPECT_LT(entry.stream.size(), plain.stream.size());
+    EXPECT_TRUE(decode(entry.stream, data.size(), strong.format) == data);
+  }
+  // Bytes that nothing compresses: the data itself is kept, as without -hx.
+  std::mt19937 rng(1);
+  Bytes noise(3000);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
+  EXPECT_EQ(compress_entry(noise, strong).kept, Kept::kStored);
+}
+
+TEST(StrongEncoderTest, ASolidChainOfThePassesDecodesEntryAfterEntry) {
+  EngineSettings strong;
+  strong.strong_method = true;
+  const std::vector<Bytes> files = {sentences(20000, 1), records(20000), sentences(20000, 1)};
+  std::vector<CompressedEntry> entries = compress_solid_chain(files, strong);
+  codec::Decoder decoder;
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    MemorySource stored(entries[i].stream);
+    VectorSink out;
+    codec::EntryLengths lengths{static_cast<uint32_t>(entries[i].stream.size()),
+                                static_cast<uint32_t>(files[i].size())};
+    ASSERT_EQ(decoder.decode_entry(stored, lengths, strong.format, out), codec::DecodeResult::kOk);
+    EXPECT_TRUE(out.bytes == files[i]);
+  }
+  EXPECT_LT(entries[2].stream.size() * 10, entries[0].stream.size());
+}
+
 }  // namespace
 }  // namespace zop::encoder
