@@ -71,6 +71,7 @@ struct ArchiveSettings {
   bool keep_archive_date = false;     // -k
   bool backup_archive = false;        // -hb, -hk
   bool delete_backup_at_end = false;  // -hk
+  bool skip_missing_volumes = false;  // -hr: reading goes on in the next volume that is there
 };
 
 class FileServices {
@@ -314,6 +315,10 @@ class FileServices {
   // The source's last volume: its next is missing, or (a backup made in this
   // run) it is the backup's last.
   std::optional<uint32_t> source_last_volume_;
+  // -hr: the first volume found after a missing one, and the missing ones
+  // already named.
+  bool find_volume_after_missing(host::NameRecord& name, uint32_t& volume);
+  std::vector<Extension> missing_volumes_named_;
   bool volumes_follow_checked_ = false;
 };
 

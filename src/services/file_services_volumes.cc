@@ -21,6 +21,10 @@ namespace zop::services {
 namespace {
 
 constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
+// Two decimal digits of volume names come round after a hundred.
+constexpr uint32_t kVolumeNamesInTurn = 100;
+constexpr std::string_view kVolumeMissing = "\r\nMissing volume ";
+constexpr std::string_view kReadingOnIn = "passed over: reading on in ";
 
 // The bytes of a volume's start that a reader crossing into it skips; a
 // shorter volume holds no more than (part of) its header.
@@ -110,9 +114,11 @@ bool FileServices::cross_source_volume() {
   const uint64_t carry = record.position - record.size;  // an advanced position's excess
   const Extension here = record.name.extension;
   close(record);
-  bool found =
-      next_volume_name(record.name, kCantFindNextVolume) &&
-      !names_earlier_volume(first_source_extension_, record.volume + 1, record.name.extension);
+  uint32_t volume = record.volume + 1;
+  bool found = next_volume_name(record.name, kCantFindNextVolume) &&
+               !names_earlier_volume(first_source_extension_, volume, record.name.extension);
+  if (!found && settings_.skip_missing_volumes)
+    found = find_volume_after_missing(record.name, volume);
   if (!found) {
     // The archive ends here. The data of an entry being read ends too, so
     // that the decoder sees a broken stream; a limit not in force stays off,
@@ -124,11 +130,34 @@ bool FileServices::cross_source_volume() {
     if (entry_data_limit_) entry_data_limit_ = 0;
     return false;
   }
-  const uint32_t volume = record.volume + 1;
   open_with_message(record, host::OpenMode::kRead, kCantOpenSource);
   record.volume = volume;
   record.position = header_skip(record.size) + carry;
   return true;
+}
+
+// Names from the missing volume on are tried in turn, as far as the names go
+// before they come round to the first volume's again.
+bool FileServices::find_volume_after_missing(host::NameRecord& name, uint32_t& volume) {
+  const Extension missing = name.extension;
+  for (uint32_t tries = 0; tries < kVolumeNamesInTurn; ++tries) {
+    name.extension = next_volume_extension(name.extension);
+    ++volume;
+    if (names_earlier_volume(first_source_extension_, volume, name.extension)) return false;
+    if (!find(name, kSeeEverything)) continue;
+    if (std::find(missing_volumes_named_.begin(), missing_volumes_named_.end(), missing) ==
+        missing_volumes_named_.end()) {
+      missing_volumes_named_.push_back(missing);
+      host::NameRecord gone = name;
+      gone.extension = missing;
+      console_.message_then_file_name(kVolumeMissing, gone);
+      console_.message_then_file_name(kReadingOnIn, name);
+      console_.line_end();
+      failure_mark_ = true;
+    }
+    return true;
+  }
+  return false;
 }
 
 // --- Writing ---------------------------------------------------------------------

@@ -173,7 +173,10 @@ void take_names(Run& run, const Parameter& p) {
 }
 void assume_yes(Run& run, const Parameter&) { run.settings.assume_yes = true; }
 void solid(Run& run, const Parameter&) { run.settings.solid = true; }
-void recover(Run& run, const Parameter&) { run.settings.recover = true; }
+void recover(Run& run, const Parameter&) {
+  run.settings.recover = true;
+  run.settings.skip_missing_volumes = true;
+}
 void keep_partial(Run& run, const Parameter&) { run.settings.keep_partial = true; }
 void skip_bytes(Run& run, const Parameter& p) { run.settings.skip_bytes = p.number; }
 void take_bytes(Run& run, const Parameter& p) {

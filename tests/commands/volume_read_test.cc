@@ -174,3 +174,41 @@ TEST_F(VolumeReadTest, AMissingMiddleVolumeEndsTheArchiveThere) {
 
 }  // namespace
 }  // namespace zop::fixtures
+
+namespace zop::fixtures {
+namespace {
+
+// -hr reads on in the next volume that is there: the entries wholly in the
+// volumes left come back; what the missing volume held, or shared with its
+// neighbours, is one skipped region.
+TEST(VolumeRecovery, AMissingMiddleVolumeIsPassedOverWithHr) {
+  CliSandbox sandbox;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"a.bin", random_bytes(100000, 11)},
+      {"b.bin", random_bytes(70000, 12)},
+      {"c.txt", numbered_lines(300).substr(0, 3000)},
+      {"d.txt", numbered_lines(200).substr(0, 2000)},
+      {"e.bin", random_bytes(60000, 13)},
+      {"f.txt", numbered_lines(150).substr(0, 1500)},
+      {"g.txt", numbered_lines(90).substr(0, 900)}};
+  std::vector<std::string> arguments = {"a", "-v", "-m0", "arc"};
+  for (const auto& [name, data] : files) {
+    sandbox.write_file(name, data);
+    arguments.push_back(name);
+  }
+  ASSERT_EQ(sandbox.run(arguments).exit_status, 0);
+  ASSERT_EQ(std::remove((sandbox.root() + "/arc.z02").c_str()), 0);
+
+  CliResult tested = sandbox.run({"t", "-v", "-hr", "arc"});
+  EXPECT_EQ(tested.output, kBanner + processing() + "\r\nMissing volume " + field("ARC.Z02") +
+                               "passed over: reading on in " + field("ARC.Z03") + "\r\n" +
+                               testing("A.BIN", 100000) + testing("F.TXT", 1500) +
+                               testing("G.TXT", 900) +
+                               "\r\nSkipped 69860 damaged bytes at offset 100028\r\n"
+                               "Recovery: 3 entries recovered, 0 failed, 69860 bytes skipped\r\n" +
+                               file_count(3));
+  EXPECT_EQ(tested.exit_status, 1);
+}
+
+}  // namespace
+}  // namespace zop::fixtures
