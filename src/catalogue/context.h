@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "catalogue/selection_list.h"
 #include "host/host.h"
@@ -45,6 +46,9 @@ class NameSource {
   // The specification that next() took, and whether it came after -x.
   virtual const host::NameRecord& name() const = 0;
   virtual bool exclusion() const = 0;
+  // The word it was parsed from, as typed (drive and path included; empty
+  // for the implicit "*.*").
+  virtual std::string_view word() const = 0;
 };
 
 struct Context {

@@ -1,8 +1,10 @@
 #include "catalogue/disk_scan.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/own_files.h"
@@ -19,27 +21,104 @@ namespace {
 constexpr uint8_t kDirectorySearchAttributes = 0x37;
 constexpr char kEveryName[host::kFcbLength] = {'?', '?', '?', '?', '?', '?',
                                                '?', '?', '?', '?', '?'};
+// All files of a directory: "*.*".
+constexpr char kAllFiles[host::kFcbLength] = {'*', ' ', ' ', ' ', ' ', ' ',
+                                              ' ', ' ', '*', ' ', ' '};
+
+// "N files", "1 directory".
+std::string counted(uint64_t count, std::string_view one, std::string_view more) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : more);
+}
+
+// "N files and M directories", leaving out a count of 0 (nothing when both are).
+std::string files_and_directories(uint64_t files, uint64_t directories) {
+  std::string text = files > 0 ? counted(files, "file", "files") : "";
+  if (directories > 0) {
+    if (!text.empty()) text += " and ";
+    text += counted(directories, "directory", "directories");
+  }
+  return text;
+}
+
+std::string_view reason_text(host::PassedOver::Reason reason) {
+  using Reason = host::PassedOver::Reason;
+  switch (reason) {
+    case Reason::kNoDosName:
+    case Reason::kClash:
+      return kNoDosName;
+    case Reason::kFifo:
+      return kFifo;
+    case Reason::kSocket:
+      return kSocket;
+    case Reason::kDevice:
+      return kDevice;
+    case Reason::kBrokenLink:
+      return kBrokenLink;
+  }
+  return kNoDosName;
+}
+
+// The name part of a typed word: after its drive and its last separator.
+std::string_view typed_name_part(std::string_view word) {
+  if (word.size() >= 2 && word[1] == ':') word.remove_prefix(2);
+  const size_t separator = word.find_last_of("\\/");
+  return separator == std::string_view::npos ? word : word.substr(separator + 1);
+}
+
+// Whether a typed name part is an 8.3 name or pattern ("*" and "?" count as
+// name characters).
+bool fits_dos_form(std::string_view name_part) {
+  std::string letters(name_part);
+  std::replace_if(
+      letters.begin(), letters.end(), [](char c) { return c == '*' || c == '?'; }, 'A');
+  return host::parse_dos_name(letters).has_value();
+}
+
+bool has_wildcard(const host::FcbName& name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
+}
 
 class Scan {
  public:
   Scan(const Context& context, Catalogue& catalogue, ScannedDirectories& directories)
       : context_(context), catalogue_(catalogue), directories_(directories) {}
 
-  AddResult specification(const host::NameRecord& specification, bool exclusion);
+  AddResult specification(const host::NameRecord& specification, bool exclusion,
+                          std::string_view word);
+  // The line that counts the names passed over, if there were any.
+  void summary();
 
  private:
+  // The files of the scan directory; `found_any` tells whether the pattern
+  // found a file (one of the run's own included).
+  AddResult scan_files(bool& found_any);
   AddResult scan_directory(bool recurse);
+  AddResult scan_subdirectories();
+  // The scan directory's directory of the specification's name, when the
+  // name found no file: scanned as the directory named (true), or not there.
+  bool scan_named_directory(bool recurse, AddResult& result);
+  // A typed name without DOS form that found nothing: the host entry of that
+  // name is reported as passed over, or the name as typed as not found.
+  void report_typed_name(std::string_view word);
   AddResult add_file(const host::DirEntry& found);
   // The stored path of the directory being scanned; nullopt when its files
   // cannot be stored (the reason has been worked out once per directory).
   const std::optional<std::string>& stored_directory();
-  void report_passed_over(const host::Search& search);
+  void report_passed_over(const host::Search& search, bool directories);
+  void report(const host::PassedOver& passed);
   void refuse(std::string_view message, const host::DirEntry& found);
 
   const Context& context_;
   Catalogue& catalogue_;
   ScannedDirectories& directories_;
   bool parents_notice_given_ = false;
+  // What was passed over in the whole scan: each name once (by drive, scan
+  // path and host name), and the counts of the summary.
+  std::set<std::string> reported_;
+  uint64_t files_passed_ = 0;
+  uint64_t directories_passed_ = 0;
+  uint64_t files_inside_ = 0;
+  uint64_t directories_inside_ = 0;
 
   // Per specification.
   const host::NameRecord* specification_ = nullptr;
@@ -53,10 +132,10 @@ class Scan {
   host::PathBuffer scan_path_;
   host::NameRecord search_;
   std::optional<std::optional<std::string>> stored_;  // worked out on the first file
-  std::set<std::string> reported_;
 };
 
-AddResult Scan::specification(const host::NameRecord& specification, bool exclusion) {
+AddResult Scan::specification(const host::NameRecord& specification, bool exclusion,
+                              std::string_view word) {
   const CatalogueSettings& settings = context_.settings;
   specification_ = &specification;
   kind_ = exclusion ? SpecificationKind::kExclusion : SpecificationKind::kInclusion;
@@ -73,41 +152,94 @@ AddResult Scan::specification(const host::NameRecord& specification, bool exclus
   search_ = specification;
   search_.path = &scan_path_;
   bool recurse = path.empty() ? settings.recurse_base_on_disk : settings.recurse_specified_on_disk;
-  return scan_directory(recurse);
+
+  bool found_any = false;
+  if (scan_files(found_any) == AddResult::kFull) return AddResult::kFull;
+  if (!found_any) {
+    AddResult result = AddResult::kRoom;
+    if (scan_named_directory(recurse, result)) return result;
+    if (!recurse) {
+      if (fits_dos_form(typed_name_part(word))) {
+        context_.console.cant_find_file(specification);
+      } else {
+        report_typed_name(word);
+      }
+      context_.failure = true;
+      return AddResult::kRoom;
+    }
+  }
+  return recurse ? scan_subdirectories() : AddResult::kRoom;
+}
+
+AddResult Scan::scan_files(bool& found_any) {
+  stored_.reset();
+  std::unique_ptr<host::Search> files =
+      context_.files.find_first(search_, context_.settings.search_attributes);
+  if (!files) return AddResult::kRoom;
+  report_passed_over(*files, false);
+  const std::optional<FullDirectory> here =
+      full_directory(context_.host, specification_->drive, scan_path_.text());
+  while (std::optional<host::DirEntry> found = files->next()) {
+    found_any = true;
+    if (kind_ == SpecificationKind::kInclusion && here &&
+        own_files_->contains(*here, found->name)) {
+      continue;  // the archive being written, or a work file of this run
+    }
+    if (add_file(*found) == AddResult::kFull) return AddResult::kFull;
+  }
+  return AddResult::kRoom;
 }
 
 AddResult Scan::scan_directory(bool recurse) {
-  stored_.reset();
-  reported_.clear();
   bool found_any = false;
-  if (std::unique_ptr<host::Search> files =
-          context_.files.find_first(search_, context_.settings.search_attributes)) {
-    report_passed_over(*files);
-    const std::optional<FullDirectory> here =
-        full_directory(context_.host, specification_->drive, scan_path_.text());
-    while (std::optional<host::DirEntry> found = files->next()) {
-      found_any = true;
-      if (kind_ == SpecificationKind::kInclusion && here &&
-          own_files_->contains(*here, found->name)) {
-        continue;  // the archive being written, or a work file of this run
-      }
-      if (add_file(*found) == AddResult::kFull) return AddResult::kFull;
-    }
-  }
-  if (!recurse) {
-    if (!found_any) {
-      context_.console.cant_find_file(*specification_);
-      context_.failure = true;
-    }
-    return AddResult::kRoom;
-  }
+  if (scan_files(found_any) == AddResult::kFull) return AddResult::kFull;
+  return recurse ? scan_subdirectories() : AddResult::kRoom;
+}
 
+bool Scan::scan_named_directory(bool recurse, AddResult& result) {
+  const host::FcbName name = search_.directory_name();
+  if (has_wildcard(name)) return false;
+  const std::optional<host::DirEntry> found =
+      context_.files.find(search_, kDirectorySearchAttributes);
+  if (!found || (found->attribute & host::kAttrDirectory) == 0) return false;
+  host::FcbName form;
+  std::copy(found->name, found->name + host::kFcbLength, form.begin());
+  if (!scan_path_.assign(std::string(scan_path_.text()) + host::dos_name_text(form) + "\\")) {
+    return false;
+  }
+  search_.set_directory_name(kAllFiles);
+  result = scan_directory(recurse);
+  return true;
+}
+
+void Scan::report_typed_name(std::string_view word) {
+  const std::string typed(typed_name_part(word));
+  host::NameRecord near = search_;
+  const host::FcbName cut = host::approximate_dos_form(typed);
+  near.set_directory_name(cut.data());
+  const std::string key = host::upper_ascii(typed);
+  if (std::unique_ptr<host::Search> search =
+          context_.files.find_first(near, kDirectorySearchAttributes)) {
+    for (const host::PassedOver& passed : search->passed_over()) {
+      if (host::upper_ascii(host::utf8_to_cp437(passed.host_name)) == key) {
+        report(passed);
+        return;
+      }
+    }
+  }
+  context_.console.start_line();
+  context_.console.text(kCantFindFile);
+  context_.console.outside_text(word);
+  context_.console.line_end();
+}
+
+AddResult Scan::scan_subdirectories() {
   host::NameRecord directories = search_;
   directories.set_directory_name(kEveryName);
   std::unique_ptr<host::Search> entries =
       context_.files.find_first(directories, kDirectorySearchAttributes);
   if (!entries) return AddResult::kRoom;
-  report_passed_over(*entries);
+  report_passed_over(*entries, true);
   const std::string parent(scan_path_.text());
   while (std::optional<host::DirEntry> entry = entries->next()) {
     if ((entry->attribute & host::kAttrDirectory) == 0 || entry->name[0] == '.') continue;
@@ -115,10 +247,12 @@ AddResult Scan::scan_directory(bool recurse) {
     std::copy(entry->name, entry->name + host::kFcbLength, form.begin());
     std::string below = parent + host::dos_name_text(form) + "\\";
     if (below.size() > format::kMaxPathSize) {
+      context_.console.start_line();
       context_.console.text(kDirectoryTooDeep);
       context_.console.outside_text(below);
       context_.console.line_end();
       context_.failure = true;
+      ++directories_passed_;
       continue;
     }
     scan_path_.assign(below);
@@ -144,6 +278,7 @@ const std::optional<std::string>& Scan::stored_directory() {
   }
   if (stored.valid && stored.left_out_parents && !parents_notice_given_) {
     parents_notice_given_ = true;
+    context_.console.start_line();
     context_.console.text(kLeftOutParents);
     context_.console.line_end();
   }
@@ -165,25 +300,95 @@ AddResult Scan::add_file(const host::DirEntry& found) {
 void Scan::refuse(std::string_view message, const host::DirEntry& found) {
   host::NameRecord file = search_;
   file.set_directory_name(found.name);
+  context_.console.start_line();
   context_.console.message_and_file_name(message, file);
   context_.failure = true;
+  ++files_passed_;
 }
 
-void Scan::report_passed_over(const host::Search& search) {
-  for (const std::string& host_name : search.passed_over()) {
-    if (!reported_.insert(host_name).second) continue;
-    context_.console.text(kNoDosName);
-    context_.console.outside_text(std::string(scan_path_.text()) + host::utf8_to_cp437(host_name));
-    context_.console.line_end();
+void Scan::report_passed_over(const host::Search& search, bool directories) {
+  for (const host::PassedOver& passed : search.passed_over()) {
+    if (passed.directory == directories) report(passed);
   }
+}
+
+void Scan::report(const host::PassedOver& passed) {
+  if (kind_ == SpecificationKind::kExclusion) return;  // it was not to be added anyway
+  std::string key(1, static_cast<char>(specification_->drive));
+  key += scan_path_.text();
+  key += '\0';
+  key += passed.host_name;
+  if (!reported_.insert(key).second) return;
+  services::Console& console = context_.console;
+  console.start_line();
+  if (passed.reason == host::PassedOver::Reason::kClash) {
+    console.text(kSameDosName);
+    console.host_text(passed.taken_by);
+    console.text(kSameDosNameEnd);
+  } else {
+    console.text(reason_text(passed.reason));
+  }
+  console.outside_text(scan_path_.text());
+  console.host_text(passed.host_name);
+  if (passed.directory) console.character('\\');
+  console.line_end();
+  context_.failure = true;
+  if (passed.directory) {
+    ++directories_passed_;
+    files_inside_ += passed.files_inside;
+    directories_inside_ += passed.directories_inside;
+  } else {
+    ++files_passed_;
+  }
+}
+
+void Scan::summary() {
+  if (files_passed_ == 0 && directories_passed_ == 0) return;
+  services::Console& console = context_.console;
+  console.start_line();
+  console.text(kPassedOverSummary);
+  console.text(files_and_directories(files_passed_, directories_passed_));
+  const std::string inside = files_and_directories(files_inside_, directories_inside_);
+  if (!inside.empty()) console.text(" holding " + inside);
+  console.line_end();
+}
+
+}  // namespace
+
+namespace {
+
+// A directory path as the host walks it: "." steps and empty steps dropped,
+// a ".." step taking back the step before it (".\X\", "X\" and "X\..\X\"
+// are "X\"); ".." steps with none before them stay.
+std::string walked_path(std::string_view path) {
+  const bool from_root = !path.empty() && path.front() == '\\';
+  std::vector<std::string_view> steps;
+  while (!path.empty()) {
+    const size_t end = std::min(path.find('\\'), path.size());
+    const std::string_view step = path.substr(0, end);
+    path.remove_prefix(std::min(end + 1, path.size()));
+    if (step.empty() || step == ".") continue;
+    if (step == ".." && !steps.empty() && steps.back() != "..") {
+      steps.pop_back();
+    } else {
+      steps.push_back(step);
+    }
+  }
+  std::string walked = from_root ? "\\" : "";
+  for (std::string_view step : steps) {
+    walked += step;
+    walked += '\\';
+  }
+  return walked;
 }
 
 }  // namespace
 
 bool ScannedDirectories::note(uint8_t drive, const std::string& stored_path,
                               const std::string& disk_path) {
-  auto [place, fresh] = directories_.try_emplace({drive, stored_path}, disk_path);
-  return fresh || place->second == disk_path;
+  const std::string walked = walked_path(disk_path);
+  auto [place, fresh] = directories_.try_emplace({drive, stored_path}, walked);
+  return fresh || place->second == walked;
 }
 
 std::string_view ScannedDirectories::disk_path(uint8_t drive, std::string_view stored_path) const {
@@ -194,12 +399,15 @@ std::string_view ScannedDirectories::disk_path(uint8_t drive, std::string_view s
 void scan_disk(const Context& context, Catalogue& catalogue, ScannedDirectories& directories) {
   Scan scan(context, catalogue, directories);
   while (context.names.next()) {
-    if (scan.specification(context.names.name(), context.names.exclusion()) == AddResult::kFull) {
+    if (scan.specification(context.names.name(), context.names.exclusion(), context.names.word()) ==
+        AddResult::kFull) {
+      scan.summary();
       context.console.text(kTooManyFiles);
       context.failure = true;  // the files after the last one listed are left out
       return;
     }
   }
+  scan.summary();
 }
 
 }  // namespace zop::catalogue

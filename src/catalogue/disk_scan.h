@@ -12,6 +12,16 @@
 // and ".." are never entered. The drive's directory is made current again
 // afterwards. A full list ends the whole scan with a warning.
 //
+// Where the host holds more than DOS could: a name without wildcards that
+// finds no file but names a directory there stands for that directory's
+// files (its tree with recursion); a typed name that has no 8.3 form is
+// reported by the name typed. Every host name the pattern takes but the
+// scan cannot (no DOS name, two host names of one DOS name, FIFOs, sockets,
+// devices, links to nothing; directories while recursing) is named once,
+// and the scan ends with one line that counts them, with the files and
+// directories inside the directories passed over; the run then ends with
+// status 1.
+//
 // The path a line gets is the one the entry will be stored under (see
 // stored_path.h); where it differs from the directory the file lies in,
 // the scan remembers the directory so that the add pass finds the file.
@@ -31,10 +41,21 @@ class Catalogue;
 
 inline constexpr std::string_view kCantFindFile = "  Can't find file ";
 inline constexpr std::string_view kTooManyFiles = "\r\n***  Warning: too many files  ***";
+
+// The notices of the host's names that the scan cannot take, each on a line
+// of its own, followed by the path and the host name (a directory's with
+// "\" at its end); the scan ends with the summary of what was passed over.
 inline constexpr std::string_view kNoDosName = "  No DOS name, passed over: ";
+inline constexpr std::string_view kSameDosName = "  Same DOS name as ";  // + the other name
+inline constexpr std::string_view kSameDosNameEnd = ", passed over: ";
+inline constexpr std::string_view kFifo = "  FIFO, passed over: ";
+inline constexpr std::string_view kSocket = "  Socket, passed over: ";
+inline constexpr std::string_view kDevice = "  Device, passed over: ";
+inline constexpr std::string_view kBrokenLink = "  Link to nothing, passed over: ";
 inline constexpr std::string_view kLeftOutParents = "  Leading \"..\\\" left out of stored paths";
 inline constexpr std::string_view kPathNotStorable = "  Path cannot be stored, not added: ";
 inline constexpr std::string_view kDirectoryTooDeep = "  Path too long, not scanned: ";
+inline constexpr std::string_view kPassedOverSummary = "  Passed over: ";
 
 // Where the files of each stored drive and path lie on disk.
 class ScannedDirectories {

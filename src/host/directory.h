@@ -36,4 +36,12 @@ uint8_t dos_attribute(const EntryInfo& info);
 
 DirEntry make_dir_entry(const FcbName& name, const EntryInfo& info);
 
+// Why an entry of kind kOther is no file: nullopt for a link to a directory
+// (which a scan does not enter, and does not report).
+std::optional<PassedOver::Reason> reason_not_a_file(const EntryInfo& info);
+
+// Counts the files and directories below the directory `host_name` of
+// `directory_fd` into `directory`, following no link, to a depth of 64.
+void count_tree(int directory_fd, const std::string& host_name, PassedOver& directory);
+
 }  // namespace zop::host

@@ -120,16 +120,38 @@ enum class CreateMode {
                  // and no directory listing shows the new file
 };
 
+// A host entry that a search passes over although the pattern takes it (by
+// its DOS name, or the name cut to 8 and 3 characters where it has none).
+struct PassedOver {
+  enum class Reason {
+    kNoDosName,  // no valid 8.3 form
+    kClash,      // its DOS name stands for another host name already
+    kFifo,
+    kSocket,
+    kDevice,
+    kBrokenLink,  // a symbolic link that points nowhere
+  };
+  std::string host_name;  // as the host spells it (UTF-8 or any bytes)
+  Reason reason = Reason::kNoDosName;
+  bool directory = false;  // a directory (only where the search admits them)
+  std::string taken_by;    // kClash: the host name the DOS name stands for
+  // A directory's tree below it: files and directories, links not followed.
+  uint64_t files_inside = 0;
+  uint64_t directories_inside = 0;
+  bool operator==(const PassedOver&) const = default;
+};
+
 // A find-first / find-next enumeration. The entries come sorted by DOS name.
 class Search {
  public:
   virtual ~Search() = default;
   // The next entry, or nullopt at the end.
   virtual std::optional<DirEntry> next() = 0;
-  // Host entries of the searched directory passed over because they have no
-  // 8.3 form (or share their DOS form with the entry that is visible), in
-  // host spelling (UTF-8), for the notice that names them.
-  virtual std::vector<std::string> passed_over() const = 0;
+  // The host entries of the searched directory that the search passed over,
+  // sorted by host name, for the notices that name them: files and (when the
+  // search admits directories) directories without a usable DOS name, and
+  // FIFOs, sockets, devices and links to nothing.
+  virtual std::vector<PassedOver> passed_over() const = 0;
 };
 
 class Host {

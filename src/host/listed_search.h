@@ -11,17 +11,17 @@ namespace zop::host {
 
 class ListedSearch : public Search {
  public:
-  ListedSearch(std::vector<DirEntry> entries, std::vector<std::string> passed_over)
+  ListedSearch(std::vector<DirEntry> entries, std::vector<PassedOver> passed_over)
       : entries_(std::move(entries)), passed_over_(std::move(passed_over)) {}
   std::optional<DirEntry> next() override {
     if (at_ == entries_.size()) return std::nullopt;
     return entries_[at_++];
   }
-  std::vector<std::string> passed_over() const override { return passed_over_; }
+  std::vector<PassedOver> passed_over() const override { return passed_over_; }
 
  private:
   std::vector<DirEntry> entries_;
-  std::vector<std::string> passed_over_;
+  std::vector<PassedOver> passed_over_;
   size_t at_ = 0;
 };
 

@@ -237,36 +237,47 @@ class PosixHost : public Host {
     if (d == nullptr) return nullptr;
     const int dir = d->fd();
     const DirectoryView& view = index_.view(dir);
-    // The visible spelling of each DOS form, and the names passed over.
-    std::vector<std::pair<std::string, FcbName>> visible;
-    std::vector<std::pair<std::string, FcbName>> passed;
+    std::vector<DirEntry> entries;
+    std::vector<PassedOver> passed_over;
+    // A name the pattern takes: the entry of its DOS name (`visible`), or one
+    // passed over, for having no DOS name, for one that stands for
+    // `taken_by`, or for its kind.
+    const auto take = [&](const std::string& host_name, const FcbName& form, bool visible,
+                          const std::string& taken_by) {
+      if (!matches_pattern(pattern, form)) return;
+      const std::optional<EntryInfo> info = inspect(dir, host_name);
+      if (!info) return;
+      if (info->kind == EntryKind::kOther) {
+        if (const std::optional<PassedOver::Reason> reason = reason_not_a_file(*info)) {
+          passed_over.push_back({.host_name = host_name, .reason = *reason});
+        }
+        return;
+      }
+      if (!admitted(info->kind, attribute_mask)) return;
+      if (visible) {
+        entries.push_back(make_dir_entry(form, *info));
+        return;
+      }
+      PassedOver passed{
+          .host_name = host_name,
+          .reason = taken_by.empty() ? PassedOver::Reason::kNoDosName : PassedOver::Reason::kClash,
+          .directory = info->kind == EntryKind::kDirectory,
+          .taken_by = taken_by};
+      if (passed.directory) count_tree(dir, host_name, passed);
+      passed_over.push_back(std::move(passed));
+    };
     for (const auto& [form, spellings] : view.by_form) {
       const std::string chosen = chosen_spelling(spellings, host_spelling(form));
-      visible.emplace_back(chosen, form);
+      take(chosen, form, true, "");
       for (const std::string& other : spellings) {
-        if (other != chosen) passed.emplace_back(other, form);
+        if (other != chosen) take(other, form, false, chosen);
       }
     }
     for (const std::string& host_name : view.without_form) {
-      passed.emplace_back(host_name, approximate_dos_form(host_name));
+      take(host_name, approximate_dos_form(host_name), false, "");
     }
-    const auto listed = [&](const std::string& host_name, const FcbName& form) {
-      if (!matches_pattern(pattern, form)) return std::optional<EntryInfo>();
-      std::optional<EntryInfo> info = inspect(dir, host_name);
-      if (info && !admitted(info->kind, attribute_mask)) info.reset();
-      return info;
-    };
-    std::vector<DirEntry> entries;
-    for (const auto& [host_name, form] : visible) {
-      if (const std::optional<EntryInfo> info = listed(host_name, form)) {
-        entries.push_back(make_dir_entry(form, *info));
-      }
-    }
-    std::vector<std::string> passed_over;
-    for (const auto& [host_name, form] : passed) {
-      if (listed(host_name, form)) passed_over.push_back(host_name);
-    }
-    std::sort(passed_over.begin(), passed_over.end());
+    std::sort(passed_over.begin(), passed_over.end(),
+              [](const PassedOver& a, const PassedOver& b) { return a.host_name < b.host_name; });
     return std::make_unique<ListedSearch>(std::move(entries), std::move(passed_over));
   }
 

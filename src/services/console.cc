@@ -27,6 +27,18 @@ void Console::ignore_breaks() {
 void Console::text(std::string_view text) {
   check_break();
   host_.write_text(text.data(), text.size());
+  if (!text.empty()) at_line_start_ = text.back() == '\n';
+}
+
+void Console::host_text(std::string_view host_name) {
+  check_break();
+  const std::string shown = without_controls(host_name);
+  host_.write_raw(reinterpret_cast<const uint8_t*>(shown.data()), shown.size());
+  if (!shown.empty()) at_line_start_ = false;
+}
+
+void Console::start_line() {
+  if (!at_line_start_) line_end();
 }
 
 void Console::character(char c) { text(std::string_view(&c, 1)); }

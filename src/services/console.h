@@ -55,6 +55,13 @@ class Console {
   void message_line(std::string_view message);
   // Text that comes from an archive or a host directory: control bytes as "?".
   void outside_text(std::string_view text);
+  // A host name as the host spells it (UTF-8, or whatever bytes it holds),
+  // not taken through code page 437: control bytes as "?".
+  void host_text(std::string_view host_name);
+  // A line end unless the output stands at the start of a line: a notice of
+  // the host's own begins there (after the banner's usage line, which ends
+  // in a blank).
+  void start_line();
 
   void number(uint32_t value);
   void number_field(uint32_t value);
@@ -109,6 +116,7 @@ class Console {
   ConsoleSettings& settings_;
   bool& failure_mark_;
   bool breaks_ignored_ = false;
+  bool at_line_start_ = true;
   uint32_t lines_left_ = kDefaultPageSize;
 };
 

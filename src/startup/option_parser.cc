@@ -60,7 +60,8 @@ bool read_list_line(Run& run, host::NameRecord& target) {
   if (line_length > 0 && buffer[line_length - 1] == '\r') --line_length;
   std::string_view line(reinterpret_cast<const char*>(buffer), line_length);
   std::string word(line.substr(0, std::min(line.find(' '), line.size())));
-  run.names.last_parse = parse_word_as_name(run, host::utf8_to_cp437(word), target);
+  run.names.last_word = host::utf8_to_cp437(word);
+  run.names.last_parse = parse_word_as_name(run, run.names.last_word, target);
   return true;
 }
 
@@ -98,7 +99,8 @@ ParserOutcome run_option_parser(Run& run, host::NameRecord& target) {
   run.names.exclusion_pending = false;
   while (std::optional<Word> word = next_word(text)) {
     if (!run.names.option_recognition || text.at(word->start) != kOptionCharacter) {
-      run.names.last_parse = parse_word_as_name(run, text.slice(word->start, word->end), target);
+      run.names.last_word = text.slice(word->start, word->end);
+      run.names.last_parse = parse_word_as_name(run, run.names.last_word, target);
       return ParserOutcome::kName;
     }
     if (word->end - word->start == 1) continue;
@@ -110,6 +112,7 @@ ParserOutcome run_option_parser(Run& run, host::NameRecord& target) {
   }
   if (run.names.default_counter == 0) {
     target.drive = 0;
+    run.names.last_word.clear();
     run.names.last_parse = host::parse_name("", target, false);
     return ParserOutcome::kName;
   }

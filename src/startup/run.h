@@ -33,6 +33,7 @@ struct ParserState {
   bool option_recognition = true;  // switched off for good by "--"
   bool list_active = false;        // a -u list file supplies the names
   host::NameParse last_parse;      // path and drive changes of the last name
+  std::string last_word;           // the word of the last name, as typed
 };
 
 // The run also hands the command its file specifications: the next-name
@@ -72,6 +73,7 @@ struct Run final : catalogue::NameSource {
   bool next() override;
   const host::NameRecord& name() const override { return current_file; }
   bool exclusion() const override { return names.exclusion_pending; }
+  std::string_view word() const override { return names.last_word; }
 
   // What the command handler works with.
   commands::CommandRun command_run();

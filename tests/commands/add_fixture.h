@@ -79,6 +79,25 @@ inline std::string shown_name(std::string_view path, std::string_view name) {
   return text + field;
 }
 
+// An add command's line of a stored (-m0) file: the first line of a run
+// carries the words.
+inline std::string stored_line(std::string_view path, std::string_view name, size_t length,
+                               bool first) {
+  std::string count = std::to_string(length);
+  return "Adding " + shown_name(path, name) + count + (first ? " bytes original " : " ") + count +
+         (first ? " compressed" : "") + "\r\n";
+}
+
+// The path and 11-byte name of each entry of an archive file of the result.
+inline std::vector<std::string> entry_names(const CliResult& result,
+                                            const std::string& archive = "arc.zop") {
+  std::vector<std::string> names;
+  for (const ArchivedEntry& entry : read_archive(result.files.at(archive)).entries) {
+    names.push_back(entry.path + entry.name());
+  }
+  return names;
+}
+
 inline std::string creating() { return "\r\nCreating archive: ARC.ZOP      \r\n"; }
 inline std::string updating() { return "\r\nUpdating archive: ARC.ZOP      \r\n"; }
 

@@ -8,22 +8,6 @@
 namespace zop::fixtures {
 namespace {
 
-// Stored (-m0) output of one file: the first line of a run carries the words.
-std::string stored_line(std::string_view path, std::string_view name, size_t length, bool first) {
-  std::string count = std::to_string(length);
-  return "Adding " + shown_name(path, name) + count + (first ? " bytes original " : " ") + count +
-         (first ? " compressed" : "") + "\r\n";
-}
-
-std::vector<std::string> entry_names(const CliResult& result,
-                                     const std::string& archive = "arc.zop") {
-  std::vector<std::string> names;
-  for (const ArchivedEntry& entry : read_archive(result.files.at(archive)).entries) {
-    names.push_back(entry.path + entry.name());
-  }
-  return names;
-}
-
 class AddSelection : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,8 +73,10 @@ TEST_F(AddSelection, ExclusionsRemoveWhatTheSpecificationsBeforeThemSelected) {
 TEST_F(AddSelection, NamesWithoutADosFormAreNamedNotDropped) {
   sandbox.write_file("sub/Long name.c", "left out");
   CliResult result = sandbox.run({"a", "-m0", "arc", "sub\\*.c"});
-  EXPECT_EQ(result.output, kBanner + "  No DOS name, passed over: SUB\\Long name.c\r\n" +
-                               creating() + stored_line("SUB\\", "B.C", 6, true) + file_count(1));
+  EXPECT_EQ(result.output, kBanner + "\r\n  No DOS name, passed over: SUB\\Long name.c\r\n" +
+                               "  Passed over: 1 file\r\n" + creating() +
+                               stored_line("SUB\\", "B.C", 6, true) + file_count(1));
+  EXPECT_EQ(result.exit_status, 1);
 }
 
 TEST_F(AddSelection, StoredPathsHoldNoDotSteps) {
@@ -99,7 +85,7 @@ TEST_F(AddSelection, StoredPathsHoldNoDotSteps) {
   run.arguments = {"a", "-m0", "arc", "..\\sub\\b.c", "..\\sub\\..\\other\\d.c", ".\\..\\a.c"};
   run.working_directory = "work";
   CliResult result = sandbox.run(run);
-  EXPECT_EQ(result.output, kBanner + "  Leading \"..\\\" left out of stored paths\r\n" +
+  EXPECT_EQ(result.output, kBanner + "\r\n  Leading \"..\\\" left out of stored paths\r\n" +
                                creating() + stored_line("SUB\\", "B.C", 6, true) +
                                stored_line("OTHER\\", "D.C", 5, false) +
                                stored_line("", "A.C", 5, false) + file_count(3));
@@ -114,8 +100,8 @@ TEST_F(AddSelection, StoredPathsHoldNoDotSteps) {
 TEST_F(AddSelection, APathThatCannotBeStoredIsRefused) {
   sandbox.write_file("LongDirectory/g.c", "golf");
   CliResult result = sandbox.run({"a", "-m0", "arc", "longdirectory\\g.c", "a.c"});
-  EXPECT_EQ(result.output, kBanner + "  Path cannot be stored, not added: LONGDIRECTORY\\" +
-                               field("G.C") + "\r\n" + creating() +
+  EXPECT_EQ(result.output, kBanner + "\r\n  Path cannot be stored, not added: LONGDIRECTORY\\" +
+                               field("G.C") + "\r\n  Passed over: 1 file\r\n" + creating() +
                                stored_line("", "A.C", 5, true) + file_count(1));
   EXPECT_EQ(result.exit_status, 1);
 }

@@ -16,6 +16,12 @@ namespace fs = std::filesystem;
 constexpr uint8_t kDefaultMask = 0x27;
 constexpr uint8_t kDirectoryMask = 0x37;
 
+std::vector<std::string> passed_names(const Search& search) {
+  std::vector<std::string> names;
+  for (const PassedOver& passed : search.passed_over()) names.push_back(passed.host_name);
+  return names;
+}
+
 std::string contents(File& file) {
   uint8_t buffer[256];
   const size_t got = file.read_at(0, buffer, sizeof buffer);
@@ -32,13 +38,13 @@ TEST_F(PosixHostTest, ShowsOnlyNamesWithAnEightThreeFormAndReportsTheOthers) {
   EXPECT_EQ(found_names(), (std::vector<std::string>{"CAF\x82    TXT", "MAKEFILE   ",
                                                      "README  TXT"}));
   std::unique_ptr<Search> all = host_->find_first(kDriveQ, "???????????", kDefaultMask);
-  EXPECT_EQ(all->passed_over(), (std::vector<std::string>{".profile", "a b.c", "dot.",
+  EXPECT_EQ(passed_names(*all), (std::vector<std::string>{".profile", "a b.c", "dot.",
                                                           "raw\xe9.txt", "verylongname.txt",
                                                           "x.tooo"}));
   // Only the names the pattern would have taken are reported.
   std::unique_ptr<Search> c_files = host_->find_first(kDriveQ, "????????C  ", kDefaultMask);
   EXPECT_FALSE(c_files->next());
-  EXPECT_EQ(c_files->passed_over(), (std::vector<std::string>{"a b.c"}));
+  EXPECT_EQ(passed_names(*c_files), (std::vector<std::string>{"a b.c"}));
 }
 
 TEST_F(PosixHostTest, LookupPrefersTheLowerCaseSpellingElseTheFirstInByteOrder) {
@@ -63,7 +69,7 @@ TEST_F(PosixHostTest, LookupPrefersTheLowerCaseSpellingElseTheFirstInByteOrder) 
     std::vector<std::string> losers = c.spellings;
     losers.erase(std::find(losers.begin(), losers.end(), c.chosen));
     std::sort(losers.begin(), losers.end());
-    EXPECT_EQ(search->passed_over(), losers);
+    EXPECT_EQ(passed_names(*search), losers);
     for (const std::string& name : c.spellings) fs::remove(path(name));
   }
 }

@@ -420,6 +420,11 @@ const std::vector<Example>& examples() {
          EXPECT_EQ(r.exit_status, 0);
          EXPECT_EQ(entries(r), kHere);
        }},
+      {"zop a arc src", [](CliSandbox& s, CliRun&) { write_project(s); },
+       [](CliSandbox&, const CliResult& r) {
+         EXPECT_EQ(r.exit_status, 0);
+         EXPECT_EQ(entries(r), Names({"SRC\\MAIN.C"}));
+       }},
       {"zop l -hs2 arc", [](CliSandbox& s, CliRun&) { archive_project(s); },
        [](CliSandbox&, const CliResult& r) {
          EXPECT_EQ(r.exit_status, 0);

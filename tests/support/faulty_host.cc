@@ -27,7 +27,7 @@ class FakeSizeSearch : public host::Search {
     }
     return entry;
   }
-  std::vector<std::string> passed_over() const override { return inner_->passed_over(); }
+  std::vector<host::PassedOver> passed_over() const override { return inner_->passed_over(); }
 
  private:
   std::unique_ptr<host::Search> inner_;

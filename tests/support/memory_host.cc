@@ -467,10 +467,10 @@ std::unique_ptr<host::Search> MemoryHost::find_first(int drive, const char patte
       entries.push_back(entry_of(key, *node));
     }
   }
-  std::vector<std::string> passed_over;
+  std::vector<host::PassedOver> passed_over;
   for (const std::string& name : directory->passed_over) {
     if (host::matches_pattern(pattern, host::approximate_dos_form(name))) {
-      passed_over.push_back(name);
+      passed_over.push_back({.host_name = name});
     }
   }
   return std::make_unique<host::ListedSearch>(std::move(entries), std::move(passed_over));
