@@ -21,6 +21,7 @@ enum class ReadResult {
 };
 
 class EntrySearch;
+class EntryVerifier;
 
 // Bytes of the archive that the walk did not read as entries. Offsets count
 // from the archive's first byte (across volumes, the bytes after the
@@ -74,9 +75,9 @@ class ArchiveReader {
   // Whether the current header's entry_size was mended by the recovery (the
   // header() holds the mended value; the archive still the damaged one).
   bool size_mended() const { return size_mended_; }
-  // With recovery: whether the current entry's data checks out (the source
+  // Whether the current entry's data checks out by `verifier` (the source
   // is left at its first data byte).
-  bool current_entry_checks_out();
+  bool current_entry_checks_out(EntryVerifier& verifier);
   // Puts the source back to the first byte of the current header.
   void rewind_to_header() { source_.seek(header_position_); }
 

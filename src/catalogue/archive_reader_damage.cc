@@ -98,9 +98,9 @@ void ArchiveReader::resynchronise(uint64_t gap_start, uint64_t search_from) {
   next_offset_ = archive_size();
 }
 
-bool ArchiveReader::current_entry_checks_out() {
+bool ArchiveReader::current_entry_checks_out(EntryVerifier& verifier) {
   Bytes bytes(*this);
-  bool intact = search_ && search_->verify_at(bytes, header_offset_, header_);
+  bool intact = verify_entry_at(verifier, bytes, header_offset_, header_);
   go_to(header_offset_ + format::kHeaderSize);
   return intact;
 }

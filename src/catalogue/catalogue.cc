@@ -125,9 +125,8 @@ void Catalogue::restart() {
   recovering_ = context_.settings.recover;
   if (recovering_) {
     if (!search_) {
-      VerifierSettings verifying;
-      verifying.format = stream_format_;
-      verifying.garbler = context_.garbler;
+      VerifierSettings verifying = decoding_;
+      verifying.solid = false;
       verifier_ = std::make_unique<EntryVerifier>(std::move(verifying));
       search_ = std::make_unique<EntrySearch>(*verifier_);
     }
@@ -206,6 +205,11 @@ void Catalogue::report_damage(uint64_t recovered, uint64_t failed) {
   }
   if (damage_.any() || recovering_) console.line_end();
   if (damage_.any()) context_.failure = true;
+}
+
+bool Catalogue::entry_checks_out() {
+  if (!checker_) checker_ = std::make_unique<EntryVerifier>(decoding_);
+  return reader_->current_entry_checks_out(*checker_);
 }
 
 void Catalogue::rewind_to_header() { context_.files.set_archive_read_position(header_position_); }

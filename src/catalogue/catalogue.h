@@ -38,7 +38,8 @@ namespace zop::catalogue {
 
 inline constexpr std::string_view kNothingToDo = "\r\nNothing to do!";
 inline constexpr std::string_view kProcessingNotice = "\r\nProcessing";
-inline constexpr std::string_view kUnlistedEntry = "Name the list file cannot hold, not processed: ";
+inline constexpr std::string_view kUnlistedEntry =
+    "Name the list file cannot hold, not processed: ";
 
 // How a command selects from the archive.
 struct SelectionStyle {
@@ -90,9 +91,10 @@ class Catalogue {
   // Whether the walk goes on past damage (-hr, as the settings are at the
   // last restart).
   bool recovering() const { return recovering_; }
-  // The stream settings (-hc, -hz, -0) with which the recovery decodes the
-  // data of the places it checks; set before the selection.
-  void set_stream_format(const codec::FormatSettings& format) { stream_format_ = format; }
+  // How the recovery decodes the data it checks (-hc, -hz, -0, -ho, -hu, the
+  // password); set before the selection. The forward search checks its
+  // candidates one by one, as if the archive were not solid.
+  void set_decoding(VerifierSettings decoding) { decoding_ = std::move(decoding); }
   // Prints what the selection pass found wrong with the archive, and sets
   // the run's failure when there was anything: without -hr, the bytes after
   // the last entry that were not read (a quiet end after padding is no
@@ -102,8 +104,9 @@ class Catalogue {
   void report_damage(uint64_t recovered, uint64_t failed);
   // Whether the current entry's size field was mended by the recovery walk.
   bool entry_size_mended() const { return reader_ && reader_->size_mended(); }
-  // With -hr: whether the current entry's data checks out.
-  bool entry_checks_out() { return reader_->current_entry_checks_out(); }
+  // Whether the current entry's data checks out, decoded as set_decoding
+  // says; in a solid archive every entry must be checked, in order.
+  bool entry_checks_out();
 
   const format::EntryHeader& header() const;
   // The current entry's directory and drive: the current path and drive when
@@ -224,7 +227,8 @@ class Catalogue {
   std::optional<uint32_t> latest_stamp_;  // date in the high half
 
   bool recovering_ = false;
-  codec::FormatSettings stream_format_;
+  VerifierSettings decoding_;
+  std::unique_ptr<EntryVerifier> checker_;  // entry_checks_out's, in archive order
   std::unique_ptr<EntryVerifier> verifier_;
   std::unique_ptr<EntrySearch> search_;
   WalkDamage damage_;  // as the selection pass found it

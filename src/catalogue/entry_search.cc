@@ -86,10 +86,15 @@ std::optional<FoundEntry> EntrySearch::find_next(SearchSource& source, uint64_t 
   return std::nullopt;
 }
 
+bool verify_entry_at(EntryVerifier& verifier, SearchSource& source, uint64_t header_offset,
+                     const format::EntryHeader& header) {
+  DataReader data(source, header_offset + format::kHeaderSize);
+  return verifier.verify(header, data);
+}
+
 bool EntrySearch::verify_at(SearchSource& source, uint64_t header_offset,
                             const format::EntryHeader& header) {
-  DataReader data(source, header_offset + format::kHeaderSize);
-  return verifier_.verify(header, data);
+  return verify_entry_at(verifier_, source, header_offset, header);
 }
 
 void EntrySearch::note_path(const std::string& path) {

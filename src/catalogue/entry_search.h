@@ -36,6 +36,10 @@ class SearchSource {
   virtual size_t read_at(uint64_t offset, uint8_t* buffer, size_t count) = 0;
 };
 
+// Whether the entry whose header is at `header_offset` of `source` checks out.
+bool verify_entry_at(EntryVerifier& verifier, SearchSource& source, uint64_t header_offset,
+                     const format::EntryHeader& header);
+
 struct FoundEntry {
   uint64_t entry_start = 0;    // first byte of its prefixes (the header when it has none)
   uint64_t header_offset = 0;  // first byte of its header

@@ -52,6 +52,7 @@ class CheckedOutput final : public codec::ByteSink {
 
 EntryVerifier::EntryVerifier(VerifierSettings settings)
     : settings_(std::move(settings)), decoder_(std::make_unique<codec::Decoder>()) {
+  decoder_->set_solid(settings_.solid);
   if (!settings_.dictionary.empty()) {
     decoder_->set_dictionary(settings_.dictionary.data(), settings_.dictionary.size());
   }

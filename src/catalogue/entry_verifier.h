@@ -24,7 +24,10 @@ namespace zop::catalogue {
 struct VerifierSettings {
   codec::FormatSettings format;
   services::Garbler garbler;        // the run's: without a password the data is taken as it is
-  std::vector<uint8_t> dictionary;  // -hu: preloaded before every entry
+  std::vector<uint8_t> dictionary;  // -hu: preloaded before every entry (the first, when solid)
+  // -ho: the window goes on from entry to entry, so the entries must be
+  // checked in archive order, every one of them.
+  bool solid = false;
 };
 
 class EntryVerifier {

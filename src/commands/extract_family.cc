@@ -18,6 +18,7 @@
 #include "commands/entry_io.h"
 #include "commands/handlers.h"
 #include "commands/modify_family.h"
+#include "commands/preset_dictionary.h"
 #include "services/program_exit.h"
 #include "services/text_format.h"
 
@@ -149,7 +150,7 @@ void Extraction::run() {
   if (deletion_requested(run_.settings.delete_conditions)) {
     run_.files.archive_lock_mode = host::LockMode::kExclusive;
   }
-  catalogue_.set_stream_format(run_.settings.engine.format);
+  catalogue_.set_decoding(recovery_decoding(run_));
   catalogue_.select_from_archive(selection);
   prepare_decoder();
   while (catalogue_.next_selected_entry() == catalogue::EntryRead::kEntry) handle_entry();
@@ -163,16 +164,8 @@ void Extraction::prepare_decoder() {
   decoder_.emplace();
   decoder_->set_store_only(settings.engine.store_only);
   decoder_->set_solid(settings.solid);
-  if (!settings.dictionary_file_given) return;
-  services::FileServices& files = run_.files;
-  services::FileRecord& dictionary = run_.dictionary;
-  std::vector<uint8_t> bytes(
-      static_cast<size_t>(std::min<uint64_t>(dictionary.size, codec::kMaxDictionaryBytes)));
-  dictionary.position = 0;
-  files.set_current_source(dictionary);
-  files.read_exactly(bytes.data(), bytes.size());
-  files.set_current_source(files.archive_source);
-  decoder_->set_dictionary(bytes.data(), bytes.size());
+  std::vector<uint8_t> bytes = preset_dictionary(run_);
+  if (!bytes.empty()) decoder_->set_dictionary(bytes.data(), bytes.size());
 }
 
 // Below the base directory, every directory on the way to a destination is

@@ -9,6 +9,7 @@
 #include "catalogue/listing_format.h"
 #include "commands/command_run.h"
 #include "commands/handlers.h"
+#include "commands/preset_dictionary.h"
 #include "host/name_parser.h"
 
 namespace zop::commands {
@@ -71,7 +72,7 @@ void rename_entry(CommandRun& run, const format::EntryName& name,
 void list_archive(CommandRun& run, bool renaming) {
   run.settings.full_drive_info = true;
   catalogue::Catalogue catalogue(run.catalogue_context());
-  catalogue.set_stream_format(run.settings.engine.format);
+  catalogue.set_decoding(recovery_decoding(run));
   // N writes new names into the archive: one writer, and no reader meanwhile.
   if (renaming) run.files.archive_lock_mode = host::LockMode::kExclusive;
   catalogue.select_from_archive({});

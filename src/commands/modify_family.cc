@@ -7,6 +7,7 @@
 
 #include "commands/command_run.h"
 #include "commands/handlers.h"
+#include "commands/preset_dictionary.h"
 #include "services/console.h"
 
 namespace zop::commands {
@@ -66,7 +67,9 @@ void write_clean_copy(CommandRun& run, catalogue::Catalogue& catalogue) {
       selected = catalogue.list_mark(kActOnEntryMark) == catalogue::kMarkOn;
       have_line = catalogue.next_list_line();
     }
-    if (selected && !catalogue.entry_checks_out()) {
+    // Every entry is checked, so that a solid archive's window follows.
+    const bool intact = catalogue.entry_checks_out();
+    if (selected && !intact) {
       drop_entry(run, catalogue);
       ++dropped;
     } else {
@@ -81,7 +84,7 @@ void write_clean_copy(CommandRun& run, catalogue::Catalogue& catalogue) {
 void modify_archive(CommandRun& run, bool announce_selection, MarkedEntryAction action) {
   catalogue::Catalogue catalogue(run.catalogue_context());
   run.files.archive_lock_mode = host::LockMode::kExclusive;
-  catalogue.set_stream_format(run.settings.engine.format);
+  catalogue.set_decoding(recovery_decoding(run));
   catalogue.select_from_archive(modify_selection(announce_selection));
   if (action == MarkedEntryAction::kDrop) announce_deletion(run);
   if (action == MarkedEntryAction::kDrop && catalogue.recovering()) {

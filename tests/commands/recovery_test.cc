@@ -284,6 +284,33 @@ TEST(RecoveryExtract, AFailedEntryLeavesNoFileUnlessKeptUnderItsOwnName) {
   EXPECT_FALSE(kept.files.count("one.txt"));
 }
 
+// The clean copy tests its entries as T would, with the same options: a
+// solid archive's window goes from entry to entry, a preset dictionary is
+// loaded; an intact archive comes out byte for byte.
+TEST(RecoveryCleanCopy, DecodesSolidAndDictionaryArchivesAsTheyWereMade) {
+  struct Case {
+    std::vector<std::string> add;    // options of A
+    std::vector<std::string> again;  // what D must be given again
+  };
+  for (const Case& c : std::vector<Case>{{{"-ho"}, {"-ho"}}, {{"-hudict.txt"}, {"-hudict.txt"}}}) {
+    CliSandbox sandbox;
+    sandbox.write_file("dict.txt", numbered_lines(300));
+    sandbox.write_file("one.txt", numbered_lines(500));
+    sandbox.write_file("two.txt", numbered_lines(700) + numbered_lines(40));
+    std::vector<std::string> add = {"a"};
+    add.insert(add.end(), c.add.begin(), c.add.end());
+    add.insert(add.end(), {"arc", "one.txt", "two.txt"});
+    const std::string made = sandbox.run(add).files.at("arc.zop");
+    std::vector<std::string> clean = {"d", "-hr"};
+    clean.insert(clean.end(), c.again.begin(), c.again.end());
+    clean.push_back("arc");
+    CliResult cleaned = sandbox.run(clean);
+    EXPECT_EQ(cleaned.exit_status, 0) << c.add[0];
+    EXPECT_EQ(cleaned.files.at("arc.zop"), made) << c.add[0];
+    EXPECT_EQ(cleaned.files.at("arc.bak"), made) << c.add[0];
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(DamagedArchives, Recovery, testing::ValuesIn(damage_cases()),
                          [](const testing::TestParamInfo<DamageCase>& info) {
                            return case_name(info.param.description);
