@@ -7,7 +7,6 @@
 #include <memory>
 #include <utility>
 
-
 namespace zop::host {
 namespace {
 
@@ -65,11 +64,15 @@ Drive& Drive::operator=(Drive&& other) noexcept {
     root_fd_ = std::exchange(other.root_fd_, -1);
     current_fd_ = std::exchange(other.current_fd_, -1);
     components_ = std::move(other.components_);
+    remembered_ = std::move(other.remembered_);
+    other.remembered_.clear();
   }
   return *this;
 }
 
 void Drive::close_fds() {
+  for (const Remembered& place : remembered_) ::close(place.fd);
+  remembered_.clear();
   if (current_fd_ >= 0) ::close(current_fd_);
   if (root_fd_ >= 0) ::close(root_fd_);
   current_fd_ = root_fd_ = -1;
@@ -94,8 +97,31 @@ bool Drive::move_to(int fd, std::vector<std::string> components) {
   return true;
 }
 
+void Drive::remember_current() {
+  if (missing()) return;
+  const int fd = ::fcntl(current_fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return;
+  for (auto place = remembered_.begin(); place != remembered_.end(); ++place) {
+    if (place->components == components_) {
+      ::close(place->fd);
+      remembered_.erase(place);
+      break;
+    }
+  }
+  if (remembered_.size() == kRemembered) {
+    ::close(remembered_.back().fd);
+    remembered_.pop_back();
+  }
+  remembered_.insert(remembered_.begin(), Remembered{components_, fd});
+}
+
 bool Drive::change_to_components(std::vector<std::string> components) {
   if (missing()) return false;
+  for (const Remembered& place : remembered_) {
+    if (place.components == components) {
+      return move_to(::fcntl(place.fd, F_DUPFD_CLOEXEC, 0), std::move(components));
+    }
+  }
   const int fd = open_from_root(components);
   return move_to(fd, std::move(components));
 }
@@ -154,8 +180,7 @@ bool Drive::change_directory_below(const std::string& dos_path, DirectoryIndex& 
   return move_to(fd, std::move(components));
 }
 
-Drives::Drives(
-    const std::function<std::optional<std::string>(const std::string&)>& environment) {
+Drives::Drives(const std::function<std::optional<std::string>(const std::string&)>& environment) {
   drives_[kHostDrive] = Drive("/", working_directory_components());
   for (int drive = 1; drive <= kLastDrive; ++drive) {
     if (drive == kHostDrive) continue;

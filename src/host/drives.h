@@ -43,8 +43,13 @@ class Drive {
   // the one before without following a symbolic link; nothing changes when
   // any step fails.
   bool change_directory_below(const std::string& dos_path, DirectoryIndex& index);
-  // Moves to host names below the root, taken exactly.
+  // Moves to host names below the root, taken exactly: to the directory
+  // open when remember_current() last saw these names, else by the names.
   bool change_to_components(std::vector<std::string> components);
+  // Keeps the current directory open for a return to it by its names, so
+  // that the return reaches it even when a directory on its way was
+  // renamed or replaced by a link meanwhile.
+  void remember_current();
 
  private:
   void close_fds();
@@ -56,6 +61,13 @@ class Drive {
   int root_fd_ = -1;
   int current_fd_ = -1;
   std::vector<std::string> components_;
+  // The directories remembered last, most recent first.
+  struct Remembered {
+    std::vector<std::string> components;
+    int fd = -1;
+  };
+  static constexpr size_t kRemembered = 16;
+  std::vector<Remembered> remembered_;
 };
 
 class Drives {

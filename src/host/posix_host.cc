@@ -94,8 +94,9 @@ class PosixHost : public Host {
   }
 
   std::optional<std::string> save_directory(int drive) override {
-    const Drive* d = drives_.find(drive);
+    Drive* d = drives_.find(drive);
     if (d == nullptr) return std::nullopt;
+    d->remember_current();
     std::string saved;
     for (const std::string& component : d->components()) saved += kSavedSeparator + component;
     return saved;

@@ -250,3 +250,27 @@ TEST_F(PosixSafetyTest, AWalkBelowFollowsNoLinkAndChangesNothingWhenItFails) {
 
 }  // namespace
 }  // namespace zop::host
+
+namespace zop::host {
+namespace {
+
+TEST_F(PosixSafetyTest, AReturnToASavedDirectoryIsNotRedirectedByALinkPutInItsPlace) {
+  fs::create_directory(path("base"));
+  fs::create_directory(path("outside"));
+  ASSERT_TRUE(host_->change_directory(kDriveQ, "\\BASE"));
+  const std::optional<std::string> saved = host_->save_directory(kDriveQ);
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(host_->change_directory(kDriveQ, "\\"));
+  // The directory is moved away and a link to another takes its name.
+  fs::rename(path("base"), path("moved"));
+  fs::create_directory_symlink(path("outside"), path("base"));
+  ASSERT_TRUE(host_->restore_directory(kDriveQ, *saved));
+  std::unique_ptr<File> file = host_->create(kDriveQ, "HERE.TXT", CreateMode::kTruncate, 0x20);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->close());
+  EXPECT_TRUE(fs::exists(path("moved/here.txt")));
+  EXPECT_TRUE(fs::is_empty(path("outside")));
+}
+
+}  // namespace
+}  // namespace zop::host
