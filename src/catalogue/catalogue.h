@@ -102,6 +102,9 @@ class Catalogue {
   // field, then a summary with the command's own counts of entries that
   // came through and that failed.
   void report_damage(uint64_t recovered, uint64_t failed);
+  // The add family walks the archive without a selection pass: what its
+  // walk found is what report_damage says.
+  void take_walk_damage() { damage_ = reader_->damage(); }
   // Whether the current entry's size field was mended by the recovery walk.
   bool entry_size_mended() const { return reader_ && reader_->size_mended(); }
   // Whether the current entry's data checks out, decoded as set_decoding

@@ -100,7 +100,8 @@ class AddFamily {
   void run(AddCommand command);
 
  private:
-  void carry_over_old_entries();
+  // Returns the number of old entries walked.
+  uint64_t carry_over_old_entries();
   void end_old_part();
   void add_line(EntryAdder& adder);
   void finish_archive();
@@ -122,7 +123,8 @@ void AddFamily::run(AddCommand command) {
   catalogue_.end_if_nothing_selected();
   run_.files.open_archive_for_update();
   catalogue_.restart();
-  carry_over_old_entries();
+  const uint64_t old_entries = carry_over_old_entries();
+  catalogue_.take_walk_damage();
   end_old_part();
   // An error answered Ignore while the old entries were copied may have
   // damaged one, which hides every entry after it.
@@ -131,14 +133,17 @@ void AddFamily::run(AddCommand command) {
   adder.set_sync(may_delete(run_.settings.delete_conditions));
   while (catalogue_.next_list_line()) add_line(adder);
   finish_archive();
+  catalogue_.report_damage(old_entries, 0);
   run_.console.number(static_cast<uint32_t>(catalogue_.line_count()));
   run_.console.text(kFileCount);
   run_.console.line_end();
 }
 
-void AddFamily::carry_over_old_entries() {
+uint64_t AddFamily::carry_over_old_entries() {
   const Settings& settings = run_.settings;
+  uint64_t walked = 0;
   while (catalogue_.read_next_entry() == catalogue::EntryRead::kEntry) {
+    ++walked;
     std::optional<size_t> line = catalogue_.find_line_of_entry();
     if (!line) {
       catalogue_.carry_entry_over();
@@ -164,6 +169,7 @@ void AddFamily::carry_over_old_entries() {
       catalogue_.carry_entry_over();
     }
   }
+  return walked;
 }
 
 void AddFamily::end_old_part() {

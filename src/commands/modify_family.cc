@@ -90,20 +90,26 @@ void modify_archive(CommandRun& run, bool announce_selection, MarkedEntryAction 
   if (action == MarkedEntryAction::kDrop && catalogue.recovering()) {
     write_clean_copy(run, catalogue);
   } else {
-    rewrite_archive(run, catalogue, action);
+    // The damage the rewrite left out (or stopped at) is said; the entries
+    // it came through are all that it wrote.
+    uint64_t written = rewrite_archive(run, catalogue, action);
+    catalogue.report_damage(written, 0);
   }
   print_file_count(run, catalogue);
 }
 
 }  // namespace
 
-void rewrite_archive(CommandRun& run, catalogue::Catalogue& catalogue, MarkedEntryAction action) {
+uint64_t rewrite_archive(CommandRun& run, catalogue::Catalogue& catalogue,
+                         MarkedEntryAction action) {
+  uint64_t walked = 0;
   catalogue.restart_list();
   bool have_line = catalogue.next_list_line();
   run.files.open_archive_for_writing();
   catalogue.restart();
   run.console.line_end();
   while (catalogue.read_next_entry() == catalogue::EntryRead::kEntry) {
+    ++walked;
     bool marked = false;
     if (have_line && catalogue.list_line_matches_entry()) {
       marked = catalogue.list_mark(kActOnEntryMark) == catalogue::kMarkOn;
@@ -116,6 +122,7 @@ void rewrite_archive(CommandRun& run, catalogue::Catalogue& catalogue, MarkedEnt
     }
   }
   catalogue.finish_rewrite();
+  return walked;
 }
 
 void delete_marked_entries(CommandRun& run, catalogue::Catalogue& catalogue) {

@@ -22,7 +22,9 @@ enum class MarkedEntryAction {
 // Opens the archive for writing (the backup of -hb / -hk first), prints a
 // line end and walks the archive once against the list file; at the end the
 // archive is cut after the last byte written, dated and closed.
-void rewrite_archive(CommandRun& run, catalogue::Catalogue& catalogue, MarkedEntryAction action);
+// Returns the number of entries the rewrite walked.
+uint64_t rewrite_archive(CommandRun& run, catalogue::Catalogue& catalogue,
+                         MarkedEntryAction action);
 
 // The extract commands' delete pass over the entries they marked:
 // "\r\nDeleting from archive: " and the archive, then the rewrite.

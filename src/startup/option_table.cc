@@ -176,6 +176,8 @@ void solid(Run& run, const Parameter&) { run.settings.solid = true; }
 void recover(Run& run, const Parameter&) {
   run.settings.recover = true;
   run.settings.skip_missing_volumes = true;
+  // A rewrite that reads past damage leaves it out: the old archive stays.
+  run.settings.backup_archive = true;
 }
 void keep_partial(Run& run, const Parameter&) { run.settings.keep_partial = true; }
 void skip_bytes(Run& run, const Parameter& p) { run.settings.skip_bytes = p.number; }

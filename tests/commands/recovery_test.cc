@@ -284,6 +284,20 @@ TEST(RecoveryExtract, AFailedEntryLeavesNoFileUnlessKeptUnderItsOwnName) {
   EXPECT_FALSE(kept.files.count("one.txt"));
 }
 
+// Every rewrite under -hr leaves the damage out and keeps the old archive.
+TEST(RecoveryRewrite, LeavesTheDamageOutAndKeepsTheOldArchive) {
+  const Original& o = original();
+  std::string damaged = o.bytes;
+  damaged.insert(o.starts[3], noise(1000, 3));
+  CliSandbox sandbox;
+  sandbox.write_file("ARC.ZOP", damaged);
+  // R of the entries without path changes none of their bytes.
+  CliResult rewritten = sandbox.run({"r", "-hr", "arc"});
+  EXPECT_EQ(rewritten.exit_status, 1);
+  EXPECT_EQ(rewritten.files.at("arc.zop"), o.bytes);
+  EXPECT_EQ(rewritten.files.at("arc.bak"), damaged);
+}
+
 // The clean copy tests its entries as T would, with the same options: a
 // solid archive's window goes from entry to entry, a preset dictionary is
 // loaded; an intact archive comes out byte for byte.
