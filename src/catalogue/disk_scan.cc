@@ -106,6 +106,8 @@ class Scan {
   const std::optional<std::string>& stored_directory();
   void report_passed_over(const host::Search& search, bool directories);
   void report(const host::PassedOver& passed);
+  // With -hd: each host name found under its alias, once.
+  void report_aliases(const host::Search& search, bool directories);
   void refuse(std::string_view message, const host::DirEntry& found);
 
   const Context& context_;
@@ -177,6 +179,7 @@ AddResult Scan::scan_files(bool& found_any) {
       context_.files.find_first(search_, context_.settings.search_attributes);
   if (!files) return AddResult::kRoom;
   report_passed_over(*files, false);
+  report_aliases(*files, false);
   const std::optional<FullDirectory> here =
       full_directory(context_.host, specification_->drive, scan_path_.text());
   while (std::optional<host::DirEntry> found = files->next()) {
@@ -240,6 +243,7 @@ AddResult Scan::scan_subdirectories() {
       context_.files.find_first(directories, kDirectorySearchAttributes);
   if (!entries) return AddResult::kRoom;
   report_passed_over(*entries, true);
+  report_aliases(*entries, true);
   const std::string parent(scan_path_.text());
   while (std::optional<host::DirEntry> entry = entries->next()) {
     if ((entry->attribute & host::kAttrDirectory) == 0 || entry->name[0] == '.') continue;
@@ -339,6 +343,29 @@ void Scan::report(const host::PassedOver& passed) {
     directories_inside_ += passed.directories_inside;
   } else {
     ++files_passed_;
+  }
+}
+
+void Scan::report_aliases(const host::Search& search, bool directories) {
+  if (kind_ == SpecificationKind::kExclusion) return;
+  services::Console& console = context_.console;
+  for (const host::Search::Aliased& aliased : search.aliases()) {
+    if (aliased.directory != directories) continue;
+    std::string key = "alias";
+    key += static_cast<char>(specification_->drive);
+    key += scan_path_.text();
+    key += '\0';
+    key += aliased.host_name;
+    if (!reported_.insert(key).second) continue;
+    console.start_line();
+    console.text("  ");
+    console.outside_text(scan_path_.text());
+    console.host_text(aliased.host_name);
+    if (aliased.directory) console.character('\\');
+    console.text(kAliasedAs);
+    console.outside_text(host::dos_name_text(aliased.alias));
+    if (aliased.directory) console.character('\\');
+    console.line_end();
   }
 }
 

@@ -56,6 +56,8 @@ inline constexpr std::string_view kLeftOutParents = "  Leading \"..\\\" left out
 inline constexpr std::string_view kPathNotStorable = "  Path cannot be stored, not added: ";
 inline constexpr std::string_view kDirectoryTooDeep = "  Path too long, not scanned: ";
 inline constexpr std::string_view kPassedOverSummary = "  Passed over: ";
+// With -hd, "  ", the path and host name, this, and the alias.
+inline constexpr std::string_view kAliasedAs = " as ";
 
 // Where the files of each stored drive and path lie on disk.
 class ScannedDirectories {

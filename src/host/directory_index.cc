@@ -83,6 +83,36 @@ void DirectoryView::add(const std::string& host_name) {
   by_component[component_key(host_name)].insert(host_name);
 }
 
+void DirectoryView::give_aliases(std::map<std::string, FcbName>& earlier) {
+  aliased = true;
+  alias_of.clear();
+  by_alias.clear();
+  const auto taken = [&](const FcbName& name) {
+    return by_form.count(name) != 0 || by_alias.count(name) != 0;
+  };
+  std::vector<std::string> fresh;
+  for (const std::string& host_name : without_form) {
+    const auto before = earlier.find(host_name);
+    if (before != earlier.end() && !taken(before->second)) {
+      alias_of[host_name] = before->second;
+      by_alias[before->second] = host_name;
+    } else {
+      fresh.push_back(host_name);
+    }
+  }
+  for (const std::string& host_name : fresh) {
+    const AliasStem stem = alias_stem(host_name);
+    for (unsigned number = 1; number < 1000000; ++number) {
+      const FcbName alias = alias_name(stem, number);
+      if (taken(alias)) continue;
+      alias_of[host_name] = alias;
+      by_alias[alias] = host_name;
+      earlier[host_name] = alias;
+      break;
+    }
+  }
+}
+
 void DirectoryView::erase(const std::string& host_name) {
   const auto erase_from = [&](auto& map, const auto& key) {
     const auto found = map.find(key);
@@ -94,6 +124,10 @@ void DirectoryView::erase(const std::string& host_name) {
     erase_from(by_form, *form);
   } else {
     without_form.erase(host_name);
+    if (const auto alias = alias_of.find(host_name); alias != alias_of.end()) {
+      by_alias.erase(alias->second);
+      alias_of.erase(alias);
+    }
   }
   erase_from(by_component, component_key(host_name));
 }
@@ -135,13 +169,21 @@ DirectoryIndex::Kept& DirectoryIndex::kept(int directory_fd) {
   return kept_.front();
 }
 
-const DirectoryView& DirectoryIndex::view(int directory_fd) { return kept(directory_fd).view; }
+const DirectoryView& DirectoryIndex::view(int directory_fd) {
+  Kept& entry = kept(directory_fd);
+  if (aliases_ && !entry.view.aliased && &entry != &unreadable_) {
+    entry.view.give_aliases(aliases_given_[{entry.device, entry.inode}]);
+  }
+  return entry.view;
+}
 
 std::optional<std::string> DirectoryIndex::spelling(int directory_fd, const FcbName& name) {
   const DirectoryView& names = view(directory_fd);
   const auto found = names.by_form.find(name);
-  if (found == names.by_form.end()) return std::nullopt;
-  return chosen_spelling(found->second, host_spelling(name));
+  if (found != names.by_form.end()) return chosen_spelling(found->second, host_spelling(name));
+  const auto alias = names.by_alias.find(name);
+  if (alias != names.by_alias.end()) return alias->second;
+  return std::nullopt;
 }
 
 std::optional<std::string> DirectoryIndex::component(int directory_fd,
@@ -149,8 +191,14 @@ std::optional<std::string> DirectoryIndex::component(int directory_fd,
   const std::string key = upper_ascii(component);
   const DirectoryView& names = view(directory_fd);
   const auto found = names.by_component.find(key);
-  if (found == names.by_component.end()) return std::nullopt;
-  return chosen_spelling(found->second, component_spelling(key));
+  if (found != names.by_component.end()) {
+    return chosen_spelling(found->second, component_spelling(key));
+  }
+  if (const std::optional<FcbName> form = parse_dos_name(key)) {
+    const auto alias = names.by_alias.find(*form);
+    if (alias != names.by_alias.end()) return alias->second;
+  }
+  return std::nullopt;
 }
 
 void DirectoryIndex::note_change(int directory_fd, const std::string& host_name, bool added) {

@@ -34,8 +34,18 @@ struct DirectoryView {
   // the components of a typed path.
   std::map<std::string, std::set<std::string>> by_component;
 
+  // With aliases on (-hd): the DOS alias of each host name without a DOS
+  // form, and the host name of each alias.
+  bool aliased = false;
+  std::map<std::string, FcbName> alias_of;
+  std::map<FcbName, std::string, FcbLess> by_alias;
+
   void add(const std::string& host_name);
   void erase(const std::string& host_name);
+  // Gives every name without a DOS form its alias: the one it had before
+  // (`earlier`) while no real name took it, else the lowest free tail, in
+  // byte order of the names; `earlier` learns the new ones.
+  void give_aliases(std::map<std::string, FcbName>& earlier);
 };
 
 // Among host names that stand for one name, the lower-case spelling ZOP
@@ -62,6 +72,10 @@ class DirectoryIndex {
   // The host entry a component of a typed path stands for: any host name
   // whose code page 437 spelling, a-z upper-cased, is the component's.
   std::optional<std::string> component(int directory_fd, const std::string& component);
+
+  // From now on names without a DOS form have DOS aliases (-hd), the same
+  // ones for the rest of the run.
+  void enable_aliases() { aliases_ = true; }
 
   // The host's own changes to a directory, made just after a lookup in it:
   // the kept view takes them and the directory's new times.
@@ -92,6 +106,9 @@ class DirectoryIndex {
   void note_change(int directory_fd, const std::string& host_name, bool added);
 
   time_t settle_seconds_;
+  bool aliases_ = false;
+  // The aliases given in this run, by directory (device and inode).
+  std::map<std::pair<dev_t, ino_t>, std::map<std::string, FcbName>> aliases_given_;
   std::list<Kept> kept_;  // the most recently used first
   Kept unreadable_;       // an empty view for a directory that cannot be read
 };

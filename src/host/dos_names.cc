@@ -104,6 +104,35 @@ FcbName approximate_dos_form(const std::string& host_name) {
   return out;
 }
 
+AliasStem alias_stem(const std::string& host_name) {
+  std::string name = upper_ascii(host_name);
+  std::erase(name, ' ');
+  name.erase(0, name.find_first_not_of('.'));
+  const auto dos_character = [](char c) {
+    return static_cast<uint8_t>(c) < 0x80 && is_name_character(c) ? c : '_';
+  };
+  const size_t dot = name.rfind('.');
+  AliasStem stem;
+  for (char c : name.substr(0, dot)) {
+    if (c != '.') stem.base += dos_character(c);
+  }
+  if (dot != std::string::npos) {
+    for (char c : name.substr(dot + 1, kExtensionLength)) stem.extension += dos_character(c);
+  }
+  if (stem.base.empty()) stem.base = "_";
+  return stem;
+}
+
+FcbName alias_name(const AliasStem& stem, unsigned number) {
+  const std::string tail = "~" + std::to_string(number);
+  const std::string base = stem.base.substr(0, kBaseLength - std::min(tail.size(), kBaseLength));
+  FcbName out = blank_name();
+  const std::string text = base + tail;
+  std::copy_n(text.begin(), std::min(text.size(), kBaseLength), out.begin());
+  std::copy(stem.extension.begin(), stem.extension.end(), out.begin() + kBaseLength);
+  return out;
+}
+
 std::string host_spelling(const FcbName& name) {
   return cp437_to_utf8(lower_ascii(dos_name_text(name)));
 }

@@ -46,6 +46,19 @@ std::optional<FcbName> dos_form_of_host_name(const std::string& host_name);
 // without a DOS form can still be tested against a search pattern.
 FcbName approximate_dos_form(const std::string& host_name);
 
+// DOS aliases of long host names, as long-name file systems give them: the
+// name's first characters and a numeric tail ("LONGFI~1.TXT", "LONGFI~2.TXT",
+// ..., "LONGF~10.TXT"), the first three characters after its last dot as the
+// extension. Blanks and leading dots are dropped, other characters that a DOS
+// name cannot hold become "_".
+struct AliasStem {
+  std::string base;       // upper case, never empty
+  std::string extension;  // at most 3 characters
+};
+AliasStem alias_stem(const std::string& host_name);
+// The alias of a stem with the tail `number` (1 and up).
+FcbName alias_name(const AliasStem& stem, unsigned number);
+
 // The host spelling ZOP creates for a DOS name: lower case, UTF-8.
 std::string host_spelling(const FcbName& name);
 

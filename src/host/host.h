@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_names.h"
+
 namespace zop::host {
 
 // DOS attribute bits.
@@ -152,11 +154,25 @@ class Search {
   // search admits directories) directories without a usable DOS name, and
   // FIFOs, sockets, devices and links to nothing.
   virtual std::vector<PassedOver> passed_over() const = 0;
+  // With aliases on: the host names of the entries found under an alias,
+  // each with its alias and whether it is a directory.
+  struct Aliased {
+    std::string host_name;
+    FcbName alias;
+    bool directory = false;
+  };
+  virtual std::vector<Aliased> aliases() const { return {}; }
 };
 
 class Host {
  public:
   virtual ~Host() = default;
+
+  // From now on a host name without a DOS form has a DOS alias, as
+  // long-name file systems give them ("LONGFI~1.TXT"), under which it is
+  // found, listed, opened and entered like any other name (-hd). The same
+  // alias for the rest of the run; none clashes with a real name.
+  virtual void enable_aliases() {}
 
   // --- Drives and directories -------------------------------------------
   virtual bool drive_exists(int drive) = 0;

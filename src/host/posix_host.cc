@@ -240,6 +240,7 @@ class PosixHost : public Host {
     const DirectoryView& view = index_.view(dir);
     std::vector<DirEntry> entries;
     std::vector<PassedOver> passed_over;
+    std::vector<Search::Aliased> aliases;
     // A name the pattern takes: the entry of its DOS name (`visible`), or one
     // passed over, for having no DOS name, for one that stands for
     // `taken_by`, or for its kind.
@@ -275,12 +276,35 @@ class PosixHost : public Host {
       }
     }
     for (const std::string& host_name : view.without_form) {
-      take(host_name, approximate_dos_form(host_name), false, "");
+      const auto alias = view.alias_of.find(host_name);
+      if (alias == view.alias_of.end()) {
+        take(host_name, approximate_dos_form(host_name), false, "");
+        continue;
+      }
+      const size_t before = entries.size();
+      take(host_name, alias->second, true, "");
+      if (entries.size() > before) {
+        aliases.push_back({host_name, alias->second,
+                           (entries.back().attribute & kAttrDirectory) != 0});
+      }
     }
+    // Entries under an alias take their places in the order of DOS names.
+    const FcbLess less;
+    const auto fcb = [](const DirEntry& entry) {
+      FcbName name;
+      std::copy(entry.name, entry.name + kFcbLength, name.begin());
+      return name;
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const DirEntry& a, const DirEntry& b) {
+      return less(fcb(a), fcb(b));
+    });
     std::sort(passed_over.begin(), passed_over.end(),
               [](const PassedOver& a, const PassedOver& b) { return a.host_name < b.host_name; });
-    return std::make_unique<ListedSearch>(std::move(entries), std::move(passed_over));
+    return std::make_unique<ListedSearch>(std::move(entries), std::move(passed_over),
+                                          std::move(aliases));
   }
+
+  void enable_aliases() override { index_.enable_aliases(); }
 
   bool is_link(int drive, const std::string& dos_path) override {
     const std::optional<std::pair<int, std::string>> found = walk_to_entry(drive, dos_path, true);

@@ -78,7 +78,7 @@ constexpr std::string_view kUsagePage3 =
     "  -hz<n>     pair-split threshold (22)    -h0<n>     distance cost base (265)\r\n"
     "  -h3<n>     division run length (255)    -h4<n>     token divisions (62)\r\n"
     "  -h5<n>     restricted lengths (0: off)    -hx        strong method (slower)\r\n"
-    "  -+         don't use the environment variable ZOP_SW\r\n"
+    "  -+         don't use ZOP_SW             -hd        aliases of long names\r\n"
     "  -0         use old compatible compression format ZOP 1.* understand\r\n";
 
 // The leading CR LF ends the banner's usage line. The line numbers of the
@@ -107,8 +107,8 @@ constexpr std::string_view kLongHelp =
     "  3.2  Options for adding, extracting and modifying ........ 230\r\n"
     "  3.3  Options for adding and extracting ................... 243\r\n"
     "  3.4  Options for adding only ............................. 273\r\n"
-    "  3.5  Options for extracting only ......................... 296\r\n"
-    "  4    Drives, directories and names on this system ........ 303\r\n"
+    "  3.5  Options for extracting only ......................... 297\r\n"
+    "  4    Drives, directories and names on this system ........ 304\r\n"
     "  5    Exit status ......................................... 320\r\n"
     "  6    Garbling and passwords .............................. 332\r\n"
     "\r\n"
@@ -359,6 +359,7 @@ constexpr std::string_view kLongHelp =
     "3.4  Options for adding only\r\n"
     "\r\n"
     "  -p         No progress indicator.                    [off]  zop a -p arc\r\n"
+    "  -hd        Aliases (LONGFI~1.TXT) for long names.  [off]  zop a -hd arc\r\n"
     "  -m<c>      Method 1 (fastest) to 5 (best), 0 store only; -m1 to -m3 also\r\n"
     "             set -c.                                    [5]  zop a -m3 arc\r\n"
     "  -c         Compress only, without optimisation passes. [off]  zop a -c arc\r\n"
@@ -397,8 +398,7 @@ constexpr std::string_view kLongHelp =
     "  An unmapped letter is a missing drive, so its operations fail with the\r\n"
     "  usual messages; -b, too, names a drive only where ZOP_DRIVE_X maps one.\r\n"
     "  Names are DOS 8.3 names (code page 437 for UTF-8), looked up ignoring\r\n"
-    "  case, created in lower case. Adding names and counts what it leaves out;\r\n"
-    "  a name that finds a directory takes its files (zop a arc src).\r\n"
+    "  case, created in lower case; a directory's name takes its files.\r\n"
     "  Read-only means the owner may not write; hidden, system and label files\r\n"
     "  do not exist here. Dates are local modification times. Stored paths hold\r\n"
     "  no \".\" or \"..\". Ctrl-C (and TERM and HUP) is a break: \"Break signaled!\".\r\n"

@@ -180,6 +180,10 @@ void recover(Run& run, const Parameter&) {
   run.settings.backup_archive = true;
 }
 void keep_partial(Run& run, const Parameter&) { run.settings.keep_partial = true; }
+void long_name_aliases(Run& run, const Parameter&) {
+  run.settings.long_name_aliases = true;
+  run.host.enable_aliases();
+}
 void skip_bytes(Run& run, const Parameter& p) { run.settings.skip_bytes = p.number; }
 void take_bytes(Run& run, const Parameter& p) {
   run.settings.take_bytes = p.number;
@@ -261,6 +265,7 @@ constexpr std::array<OptionEntry, kHOptionLetters.size()> kHOptions = {{
     {'X', Kind::kNone, 0, 0, strong_method},
     {'R', Kind::kNone, 0, 0, recover},
     {'I', Kind::kNone, 0, 0, keep_partial},
+    {'D', Kind::kNone, 0, 0, long_name_aliases},
 }};
 
 template <size_t N>

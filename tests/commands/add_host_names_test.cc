@@ -125,5 +125,43 @@ TEST(AddHostNames, ADirectoryNamedWithoutSeparatorStandsForItsFiles) {
             kBanner + "  Can't find file " + field("LIN*") + "\r\n\r\nNothing to do!\r\n");
 }
 
+TEST(AddHostNames, WithHdLongNamesGetAliasesThatClashWithNothing) {
+  CliSandbox sandbox;
+  sandbox.write_file("longfile one.txt", "one");
+  sandbox.write_file("longfile two.txt", "two");
+  sandbox.write_file("longfi~1.txt", "a real name of that form");
+  sandbox.write_file("Long directory/inner file.c", "inner");
+  sandbox.write_file("short.c", "short");
+  const std::string aliases =
+      "\r\n  longfile one.txt as LONGFI~2.TXT\r\n"
+      "  longfile two.txt as LONGFI~3.TXT\r\n"
+      "  Long directory\\ as LONGDI~1\\\r\n"
+      "  LONGDI~1\\inner file.c as INNERF~1.C\r\n";
+  CliResult added = sandbox.run({"a", "-hd", "-r", "-m0", "arc"});
+  EXPECT_EQ(added.output,
+            kBanner + aliases + creating() + stored_line("", "LONGFI~1.TXT", 24, true) +
+                stored_line("", "LONGFI~2.TXT", 3, false) +
+                stored_line("", "LONGFI~3.TXT", 3, false) + stored_line("", "SHORT.C", 5, false) +
+                stored_line("LONGDI~1\\", "INNERF~1.C", 5, false) + file_count(5));
+  EXPECT_EQ(added.exit_status, 0);
+  // The same listing gives the same aliases; without -hd nothing changes.
+  CliResult again = sandbox.run({"a", "-hd", "-r", "-m0", "arc2"});
+  EXPECT_EQ(again.output.substr(0, kBanner.size() + aliases.size()), kBanner + aliases);
+  CliResult plain = sandbox.run({"a", "-r", "-m0", "arc3", "*.c"});
+  EXPECT_EQ(plain.output, kBanner + "\r\n  No DOS name, passed over: Long directory\\\r\n" +
+                              "  Passed over: 1 directory holding 1 file\r\n" +
+                              "\r\nCreating archive: " + field("ARC3.ZOP") + "\r\n" +
+                              stored_line("", "SHORT.C", 5, true) + file_count(1));
+  // Extracted, an alias is a name of its own.
+  sandbox.make_directory("out");
+  CliRun extract;
+  extract.arguments = {"x", "../arc"};
+  extract.working_directory = "out";
+  CliResult extracted = sandbox.run(extract);
+  EXPECT_EQ(extracted.exit_status, 0);
+  EXPECT_EQ(extracted.files.at("out/longfi~2.txt"), "one");
+  EXPECT_EQ(extracted.files.at("out/longdi~1/innerf~1.c"), "inner");
+}
+
 }  // namespace
 }  // namespace zop::fixtures

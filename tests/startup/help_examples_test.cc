@@ -420,10 +420,15 @@ const std::vector<Example>& examples() {
          EXPECT_EQ(r.exit_status, 0);
          EXPECT_EQ(entries(r), kHere);
        }},
-      {"zop a arc src", [](CliSandbox& s, CliRun&) { write_project(s); },
+      {"zop a -hd arc",
+       [](CliSandbox& s, CliRun&) {
+         write_project(s);
+         s.write_file("Long notes.txt", "notes\r\n");
+       },
        [](CliSandbox&, const CliResult& r) {
          EXPECT_EQ(r.exit_status, 0);
-         EXPECT_EQ(entries(r), Names({"SRC\\MAIN.C"}));
+         EXPECT_EQ(entries(r), joined(kHere, {"LONGNO~1.TXT"}));
+         EXPECT_NE(r.output.find("\r\n  Long notes.txt as LONGNO~1.TXT\r\n"), std::string::npos);
        }},
       {"zop l -hs2 arc", [](CliSandbox& s, CliRun&) { archive_project(s); },
        [](CliSandbox&, const CliResult& r) {

@@ -51,7 +51,7 @@ const std::vector<std::string>& all_options() {
     for (char c : std::string_view("ADEFGLMNRSTUVX-BCIJKOPQWYZ+!210")) {
       list.push_back(std::string("-") + static_cast<char>(std::tolower(c)));
     }
-    for (char c : std::string_view("AWBKPFUCSTYONLZ0345X")) {
+    for (char c : std::string_view("AWBKPFUCSTYONLZ0345XD")) {
       list.push_back(std::string("-h") + static_cast<char>(std::tolower(c)));
     }
     return list;
@@ -138,7 +138,7 @@ TEST(UsagePages, ListEveryOptionOnPagesTwoAndThree) {
   for (const std::string& option : all_options()) {
     EXPECT_TRUE(has_option_entry(later_pages, option)) << option;
   }
-  EXPECT_EQ(all_options().size(), 51u);
+  EXPECT_EQ(all_options().size(), 52u);
 }
 
 TEST(LongHelp, ContentsListGivesTheLineOnWhichEachSectionStarts) {

@@ -28,6 +28,7 @@ class FakeSizeSearch : public host::Search {
     return entry;
   }
   std::vector<host::PassedOver> passed_over() const override { return inner_->passed_over(); }
+  std::vector<Aliased> aliases() const override { return inner_->aliases(); }
 
  private:
   std::unique_ptr<host::Search> inner_;

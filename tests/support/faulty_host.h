@@ -93,6 +93,7 @@ class FaultyHost : public host::Host {
   bool rename(int drive, const std::string& from, const std::string& to) override;
   std::optional<host::DirEntry> find(int drive, const std::string& dos_name,
                                      uint8_t attribute_mask) override;
+  void enable_aliases() override { inner_.enable_aliases(); }
   std::unique_ptr<host::Search> find_first(int drive, const char pattern[11],
                                            uint8_t attribute_mask) override;
   bool change_directory_below(int drive, const std::string& dos_path) override;
