@@ -299,6 +299,7 @@ int main(int argc, char** argv) {
   write_tokenise_seeds(root);
   write_archive_seeds(root, "archive_walk_fuzz");
   write_archive_seeds(root, "test_run_fuzz");
+  write_archive_seeds(root, "recovery_walk_fuzz");
   write_list_file_seeds(root);
   write_options_seeds(root);
   return 0;
