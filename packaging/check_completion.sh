@@ -34,7 +34,7 @@ expect() {
 
 expect "--help --version a d e f g l m n r s t u v x " zop ""
 expect "--help --version " zop --
-expect "-h0 -h3 -h4 -h5 -ha -hb -hc -hd -hf -hi -hk -hl -hn -ho -hp -hr -hs -ht -hu -hw -hx -hy -hz " zop a -h
+expect "-h0 -h3 -h4 -h5 -ha -hb -hc -hd -hf -hi -hj -hk -hl -hn -ho -hp -hr -hs -ht -hu -hw -hx -hy -hz " zop a -h
 expect "-- " zop a --
 expect "-hw " zop x arc -hw
 expect "arc.zop old.ZOP src " zop a ""

@@ -325,6 +325,7 @@ void Catalogue::finish_selection() {
   }
   services::FileRecord& record = context_.work_files.create(services::WorkFileKind::kListOutput);
   files.write(record, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  written_list_ = std::move(bytes);
   files.close(record);
   files.set_current_destination(files.archive_destination);
   files.open(record, host::OpenMode::kReadWrite);

@@ -153,6 +153,10 @@ class Catalogue {
     return parse_list_line(list_->lines().at(line_index));
   }
 
+  // The bytes finish_selection wrote into the list file, for a command that
+  // looks at the lines ahead of the list file's walk.
+  const std::string& written_list() const { return written_list_; }
+
   // --- The list file ------------------------------------------------------
   // The next line of the list whose entry comes next in the archive: reads
   // the next list line and entries up to the first that it names; none at
@@ -218,6 +222,7 @@ class Catalogue {
   std::optional<SelectionList> list_;
   std::map<size_t, std::array<uint8_t, kMarkCount>> mark_overrides_;
   std::unique_ptr<ListAdapter> list_file_;
+  std::string written_list_;
   std::optional<ListFileReader> list_reader_;
   ListedFile listed_;
 

@@ -8,6 +8,7 @@
 #include "catalogue/catalogue.h"
 #include "commands/command_run.h"
 #include "commands/encoder_io.h"
+#include "commands/entries_ahead.h"
 #include "encoder/pass_driver.h"
 #include "encoder/pass_store.h"
 #include "encoder/tokeniser.h"
@@ -166,20 +167,21 @@ void EntryAdder::copy_stored(services::FileRecord& source, const Lengths& length
   }
 }
 
-void EntryAdder::copy_trial() {
+void EntryAdder::copy_trial(encoder::PassStore& store, encoder::PassFile trial) {
   services::FileServices& files = run_.files;
-  codec::ByteSource& source = passes_->store.open(passes_->driver.trial_file());
+  codec::ByteSource& source = store.open(trial);
   RecordSink sink(files, files.archive_destination, &run_.garbler);
   std::vector<uint8_t> piece(kCopyPieceSize);
   while (size_t got = source.read(piece.data(), piece.size())) sink.write(piece.data(), got);
-  passes_->store.close(passes_->driver.trial_file());
+  store.close(trial);
 }
 
 // --- One file ----------------------------------------------------------------------
 
-bool EntryAdder::add(const FileToAdd& file) {
+bool EntryAdder::add(const FileToAdd& file, EncodedEntry* ahead) {
   for (int attempt = 1;; ++attempt) {
-    switch (add_once(file)) {
+    // A file read again after a change is compressed at its turn.
+    switch (add_once(file, attempt == 1 ? ahead : nullptr)) {
       case Attempt::kAdded:
         return true;
       case Attempt::kNotAdded:
@@ -200,7 +202,7 @@ bool EntryAdder::add(const FileToAdd& file) {
   }
 }
 
-EntryAdder::Attempt EntryAdder::add_once(const FileToAdd& file) {
+EntryAdder::Attempt EntryAdder::add_once(const FileToAdd& file, EncodedEntry* ahead) {
   CommandRun& run = run_;
   services::FileServices& files = run.files;
   services::Console& console = run.console;
@@ -248,13 +250,23 @@ EntryAdder::Attempt EntryAdder::add_once(const FileToAdd& file) {
   const std::optional<host::ChangeStamp> unchanged =
       source.file ? source.file->change_stamp() : std::nullopt;
 
-  // Trial encoding into the work files, ungarbled.
+  // The entry compressed ahead serves when it was made from the file as it
+  // is now; a pending break is met by the passes at their first read.
+  if (ahead != nullptr &&
+      (!unchanged || !ahead->describes(*unchanged, {lengths.skip, lengths.take}) ||
+       run.host.break_pending())) {
+    ahead = nullptr;
+  }
   encoder::PassDriver& driver = passes_->driver;
+
+  // Trial encoding into the work files, ungarbled.
   bool encoded = encoder::PassDriver::encodes(engine, lengths.take);
   std::vector<uint8_t> dictionary;
   std::optional<WindowedSource> window;
   std::optional<encoder::PassInput> input;
-  if (encoded) {
+  if (encoded && ahead != nullptr) {
+    encoded = ahead->play_trials(passes_->progress, run.checksum);
+  } else if (encoded) {
     dictionary = current_dictionary();
     window.emplace(files, source, lengths.skip, lengths.take);
     input.emplace(encoder::PassInput{*window, lengths.take, dictionary, settings.solid});
@@ -294,13 +306,15 @@ EntryAdder::Attempt EntryAdder::add_once(const FileToAdd& file) {
   uint64_t data_size = 0;
   if (encoded) {
     RecordSink sink(files, archive, &run.garbler);
-    data_size = driver.run_final(*input, sink);
+    data_size = ahead != nullptr ? ahead->play_final(passes_->progress, sink)
+                                 : driver.run_final(*input, sink);
   }
   const uint64_t written = files.archive_write_count;
 
   // The shortest of stored data, the final stream and the best trial stream.
-  const encoder::Kept kept =
-      encoded ? driver.choose(written - format::kHeaderSize) : encoder::Kept::kStored;
+  const encoder::Kept kept = !encoded          ? encoder::Kept::kStored
+                             : ahead != nullptr ? ahead->kept()
+                                                : driver.choose(written - format::kHeaderSize);
   if (kept == encoder::Kept::kStored) {
     files.set_archive_write_position(placeholders);
     files.write(archive, bytes.data() + format::kEntrySizeOffset,
@@ -313,8 +327,13 @@ EntryAdder::Attempt EntryAdder::add_once(const FileToAdd& file) {
     files.write(archive, bytes.data() + format::kEntrySizeOffset,
                 format::kHeaderSize - format::kEntrySizeOffset);
     run.start_entry(false);  // the trial bytes are garbled from the first key position
-    copy_trial();
-    data_size = driver.trial_length();
+    if (ahead != nullptr) {
+      copy_trial(ahead->store(), ahead->trial_file());
+      data_size = ahead->trial_length();
+    } else {
+      copy_trial(passes_->store, driver.trial_file());
+      data_size = driver.trial_length();
+    }
   }
   // Every pass has read the file: the entry describes it only when nothing
   // wrote to it meanwhile (its size, modification and change times).

@@ -22,6 +22,10 @@ struct FileRecord;
 namespace zop::catalogue {
 class Catalogue;
 }
+namespace zop::encoder {
+class PassStore;
+enum class PassFile : uint8_t;
+}
 
 namespace zop::commands {
 
@@ -45,6 +49,8 @@ struct FileToAdd {
   std::string_view stored_path;
 };
 
+class EncodedEntry;
+
 class EntryAdder {
  public:
   EntryAdder(CommandRun& run, catalogue::Catalogue& catalogue);
@@ -58,13 +64,17 @@ class EntryAdder {
   // Adds the file at the archive's end and closes the archive again; false
   // when it could not be opened (the failure was answered Ignore) or is too
   // large for an entry.
-  bool add(const FileToAdd& file);
+  // `ahead`, when given, holds the file's entry compressed ahead of its
+  // turn, used when it still describes the file.
+  bool add(const FileToAdd& file, EncodedEntry* ahead = nullptr);
+  // The preset dictionary of -hu (every entry starts from it unless solid).
+  const std::vector<uint8_t>& preset() const { return preset_; }
 
  private:
   enum class Attempt { kAdded, kNotAdded, kChanged };
   // One reading of the file into an entry; kChanged when the file was
   // written to meanwhile (its entry is taken back then).
-  Attempt add_once(const FileToAdd& file);
+  Attempt add_once(const FileToAdd& file, EncodedEntry* ahead);
 
   struct Lengths;
   struct Passes;  // the pass driver over the work files
@@ -75,7 +85,7 @@ class EntryAdder {
   std::vector<uint8_t> current_dictionary() const;
   void copy_stored(services::FileRecord& source, const Lengths& lengths, uint64_t& data_size);
   // The kept trial stream into the archive, garbled when a password is in force.
-  void copy_trial();
+  void copy_trial(encoder::PassStore& store, encoder::PassFile trial);
   void keep_history(const std::vector<uint8_t>& window);
 
   CommandRun& run_;

@@ -13,6 +13,8 @@
 //    says no, and then its source is deleted if the delete conditions say
 //    so (after the archive holding its entry is on the disk).
 // 6. The number of lines and " file(s)".
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "catalogue/query_dialogue.h"
 #include "commands/add_entry.h"
 #include "commands/command_run.h"
+#include "commands/entries_ahead.h"
 #include "commands/handlers.h"
 
 namespace zop::commands {
@@ -103,7 +106,8 @@ class AddFamily {
   // Returns the number of old entries walked.
   uint64_t carry_over_old_entries();
   void end_old_part();
-  void add_line(EntryAdder& adder);
+  void add_line(EntryAdder& adder, EntriesAhead* ahead, size_t index);
+  std::optional<EntriesAhead> plan_ahead(const EntryAdder& adder);
   void finish_archive();
 
   CommandRun& run_;
@@ -131,7 +135,11 @@ void AddFamily::run(AddCommand command) {
   entry_damaged_ = run_.failure;
   EntryAdder adder(run_, catalogue_);
   adder.set_sync(may_delete(run_.settings.delete_conditions));
-  while (catalogue_.next_list_line()) add_line(adder);
+  std::optional<EntriesAhead> ahead = plan_ahead(adder);
+  for (size_t index = 0; catalogue_.next_list_line(); ++index) {
+    add_line(adder, ahead ? &*ahead : nullptr, index);
+  }
+  ahead.reset();
   finish_archive();
   catalogue_.report_damage(old_entries, 0);
   run_.console.number(static_cast<uint32_t>(catalogue_.line_count()));
@@ -199,10 +207,34 @@ void AddFamily::finish_archive() {
   }
 }
 
-void AddFamily::add_line(EntryAdder& adder) {
+// Several files are compressed at once unless one worker is asked for or a
+// solid chain makes each entry start from the one before.
+std::optional<EntriesAhead> AddFamily::plan_ahead(const EntryAdder& adder) {
+  const Settings& settings = run_.settings;
+  const size_t workers =
+      settings.workers != 0 ? settings.workers : run_.host.processor_count();
+  if (workers <= 1 || settings.solid || settings.lengths_only) return std::nullopt;
+  EntriesAhead::Plan plan{
+      settings.engine, adder.preset(),
+      [&settings](uint64_t size) {
+        const uint64_t skip = std::min<uint64_t>(settings.skip_bytes, size);
+        const uint64_t end = std::min<uint64_t>(size, skip + settings.take_bytes);
+        return EntryWindow{skip, end - skip};
+      },
+      [this](const catalogue::ListedFile& line) {
+        LineFile file(line, directories_);
+        return run_.files.read_ahead(file.disk, kLongestAhead);
+      }};
+  return std::optional<EntriesAhead>(std::in_place, std::move(plan), catalogue_.written_list(),
+                                     workers);
+}
+
+void AddFamily::add_line(EntryAdder& adder, EntriesAhead* ahead, size_t index) {
   const Settings& settings = run_.settings;
   services::FileServices& files = run_.files;
   LineFile file(catalogue_.list_line(), directories_);
+  std::unique_ptr<EncodedEntry> encoded =
+      ahead != nullptr ? ahead->take(index, catalogue_.list_line()) : nullptr;
   const bool in_archive = catalogue_.list_mark(2) == catalogue::kMarkOn;
   const uint8_t drive = catalogue_.list_line().drive;
   std::string_view stored_path =
@@ -222,7 +254,8 @@ void AddFamily::add_line(EntryAdder& adder) {
     }
   }
   const bool failed_before = run_.failure;
-  const bool added = add && adder.add({file.disk, file.shown, *found, drive, stored_path});
+  const bool added =
+      add && adder.add({file.disk, file.shown, *found, drive, stored_path}, encoded.get());
   if (!added) catalogue_.prefix_writer().consider(drive, stored_path);
   // An entry written through an error answered Ignore may be damaged, and a
   // damaged header hides the entries after it from every reader.

@@ -36,6 +36,7 @@ struct CommandSettings {
   bool lengths_only = false;           // -hl!
   bool dictionary_file_given = false;  // -hu (the file itself is the run's)
   bool keep_partial = false;           // -hi: what a failed entry gave, kept under its own name
+  uint16_t workers = 0;                // -hj: files compressed at once; 0: one per processor
 };
 
 // The settings record below start-up: one part per floor that reads it. The

@@ -267,6 +267,8 @@ class Host {
   virtual bool break_pending() = 0;
   virtual void clear_break() = 0;
   virtual void ignore_breaks() = 0;
+  // The processors this process may run on; 1 where that is not known.
+  virtual unsigned processor_count() { return 1; }
 };
 
 // Code page 437 <-> UTF-8; bytes that are not valid UTF-8 are taken as they are.

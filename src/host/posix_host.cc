@@ -1,6 +1,7 @@
 // The host of the running process on a POSIX system.
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -352,6 +353,11 @@ class PosixHost : public Host {
   bool break_pending() override { return !breaks_ignored_ && break_recorded(); }
   void clear_break() override { clear_recorded_break(); }
   void ignore_breaks() override { breaks_ignored_ = true; }
+  unsigned processor_count() override {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  }
 
  private:
   static mode_t file_mode(uint8_t attribute) {

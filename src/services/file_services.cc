@@ -268,6 +268,27 @@ bool FileServices::remove(const host::NameRecord& name) {
   }
 }
 
+std::optional<FileServices::ReadAhead> FileServices::read_ahead(const host::NameRecord& name,
+                                                               uint64_t limit) {
+  std::unique_ptr<host::File> file;
+  {
+    DirectoryVisit visit(*this, name);
+    file = host_.open(name.drive, name.dos_name(), host::OpenMode::kRead);
+  }
+  if (!file) return std::nullopt;
+  const std::optional<host::ChangeStamp> stamp = file->change_stamp();
+  const std::optional<uint64_t> size = file->size();
+  if (!stamp || !size || *size > limit || stamp->size != *size) return std::nullopt;
+  ReadAhead copy{std::vector<uint8_t>(static_cast<size_t>(*size)), *stamp};
+  size_t done = 0;
+  while (done < copy.bytes.size()) {
+    const size_t got = file->read_at(done, copy.bytes.data() + done, copy.bytes.size() - done);
+    if (got == 0) return std::nullopt;
+    done += got;
+  }
+  return copy;
+}
+
 bool FileServices::remove_quietly(const host::NameRecord& name) {
   DirectoryVisit visit(*this, name);
   return host_.remove(name.drive, name.dos_name());

@@ -188,6 +188,16 @@ class FileServices {
   // date and time (or the present time) and closes it.
   bool close_with_date(std::optional<host::DosStamp> wanted);
 
+  // A file's bytes read ahead of their turn, without any message: nullopt
+  // when it cannot be opened or read whole, or is longer than `limit` (the
+  // caller then reads it at its turn, with the messages). The change stamp
+  // is the file's when it was opened.
+  struct ReadAhead {
+    std::vector<uint8_t> bytes;
+    host::ChangeStamp stamp;
+  };
+  std::optional<ReadAhead> read_ahead(const host::NameRecord& name, uint64_t limit);
+
   // --- Names ---------------------------------------------------------------
   bool remove(const host::NameRecord& name);
   // One attempt without any message (the exit sequence, after an Abort).

@@ -189,6 +189,9 @@ void take_bytes(Run& run, const Parameter& p) {
   run.settings.take_bytes = p.number;
   if (p.flag) run.settings.lengths_only = true;
 }
+void workers(Run& run, const Parameter& p) {
+  run.settings.workers = static_cast<uint16_t>(p.number);
+}
 void engine_hz(Run& run, const Parameter& p) {
   run.settings.engine.format.engine_hz = static_cast<uint8_t>(p.number);
 }
@@ -266,6 +269,7 @@ constexpr std::array<OptionEntry, kHOptionLetters.size()> kHOptions = {{
     {'R', Kind::kNone, 0, 0, recover},
     {'I', Kind::kNone, 0, 0, keep_partial},
     {'D', Kind::kNone, 0, 0, long_name_aliases},
+    {'J', Kind::kNumber, 1, 256, workers},
 }};
 
 template <size_t N>

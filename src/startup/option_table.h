@@ -16,7 +16,7 @@ namespace zop::startup {
 struct Run;
 
 inline constexpr std::string_view kSingleOptionLetters = "ADEFGLMNRSTUVX-BCIJKOPQWYZ+!210";
-inline constexpr std::string_view kHOptionLetters = "AWBKPFUCSTYONLZ0345XRID";
+inline constexpr std::string_view kHOptionLetters = "AWBKPFUCSTYONLZ0345XRIDJ";
 
 enum class ParameterKind : uint8_t {
   kNone,

@@ -708,6 +708,17 @@ const std::vector<Example>& examples() {
          EXPECT_TRUE(contains(r.output, "Adding README.TXT   6492 .392;"));
          EXPECT_FALSE(contains(r.output, "1K"));
        }},
+      {"zop a -hj1 arc", [](CliSandbox& s, CliRun&) { write_project(s); },
+       [](CliSandbox& s, const CliResult& r) {
+         EXPECT_EQ(r.exit_status, 0);
+         EXPECT_EQ(entries(r), kHere);
+         // One file at a time gives what several at once give.
+         const std::string one = r.files.at("arc.zop");
+         CliResult several = s.run({"a", "-hj4", "arc4", "*.*", "-xarc.zop"});
+         EXPECT_EQ(several.files.at("arc4.zop"), one);
+         EXPECT_EQ(several.output.substr(several.output.find("Adding")),
+                   r.output.substr(r.output.find("Adding")));
+       }},
       {"zop a -m3 arc", [](CliSandbox& s, CliRun&) { write_project(s); },
        [](CliSandbox&, const CliResult& r) {
          EXPECT_EQ(r.exit_status, 0);

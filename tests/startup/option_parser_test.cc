@@ -230,7 +230,7 @@ TEST(OptionTable, LettersAreTheOptionsInTableOrder) {
   for (const auto& entry : startup::single_options()) singles += entry.letter;
   for (const auto& entry : startup::h_options()) hs += entry.letter;
   EXPECT_EQ(singles, "ADEFGLMNRSTUVX-BCIJKOPQWYZ+!210");
-  EXPECT_EQ(hs, "AWBKPFUCSTYONLZ0345XRID");
+  EXPECT_EQ(hs, "AWBKPFUCSTYONLZ0345XRIDJ");
 }
 
 }  // namespace

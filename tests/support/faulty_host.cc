@@ -48,7 +48,7 @@ class FaultyHost::FaultyFile : public host::File {
 
   size_t read_at(uint64_t position, uint8_t* buffer, size_t count) override {
     if (owner_.read_hook_) owner_.read_hook_(dos_name_, ++reads_);
-    if (owner_.next_fails(Operation::kRead)) {
+    if (owner_.next_fails(Operation::kRead) | owner_.file_fails(Operation::kRead, dos_name_)) {
       return inner_->read_at(position, buffer, std::min(count, owner_.partial_transfer_));
     }
     size_t got = inner_->read_at(position, buffer, count);
@@ -63,7 +63,9 @@ class FaultyHost::FaultyFile : public host::File {
   size_t write_at(uint64_t position, const uint8_t* buffer, size_t count) override {
     if (owner_.change_crashes()) return 0;
     size_t allowed = count;
-    if (owner_.next_fails(Operation::kWrite)) allowed = std::min(count, owner_.partial_transfer_);
+    if (owner_.next_fails(Operation::kWrite) | owner_.file_fails(Operation::kWrite, dos_name_)) {
+      allowed = std::min(count, owner_.partial_transfer_);
+    }
     allowed = owner_.take_space(allowed);
     return inner_->write_at(position, buffer, allowed);
   }
@@ -96,7 +98,25 @@ void FaultyHost::fail(Operation operation, int nth, bool persistent) {
   faults_[index(operation)] = {calls(operation) + std::max(nth, 1), persistent};
 }
 
-void FaultyHost::clear_faults() { faults_.fill({}); }
+void FaultyHost::clear_faults() {
+  faults_.fill({});
+  failing_files_.clear();
+}
+
+void FaultyHost::fail_file(Operation operation, const std::string& dos_name) {
+  if (const std::optional<std::string> key = key_of(dos_name)) {
+    failing_files_[*key][index(operation)] = true;
+  }
+}
+
+bool FaultyHost::file_fails(Operation operation, const std::string& dos_name) {
+  const std::optional<std::string> key = key_of(dos_name);
+  if (!key) return false;
+  const auto found = failing_files_.find(*key);
+  if (found == failing_files_.end() || !found->second[index(operation)]) return false;
+  ++failures_;
+  return true;
+}
 
 void FaultyHost::fill_disk(uint64_t bytes) { space_left_ = bytes; }
 
@@ -168,7 +188,7 @@ host::Host::LockResult FaultyHost::lock(int drive, const std::string& dos_name, 
 
 std::unique_ptr<host::File> FaultyHost::open(int drive, const std::string& dos_name,
                                              host::OpenMode mode) {
-  if (next_fails(Operation::kOpen)) return nullptr;
+  if (next_fails(Operation::kOpen) | file_fails(Operation::kOpen, dos_name)) return nullptr;
   std::unique_ptr<host::File> file = inner_.open(drive, dos_name, mode);
   if (!file) return nullptr;
   return std::make_unique<FaultyFile>(std::move(file), *this, fake_size_of(dos_name), dos_name);

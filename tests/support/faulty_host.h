@@ -44,6 +44,9 @@ class FaultyHost : public host::Host {
   // is not called for a failed operation, except for a partial transfer.
   void fail(Operation operation, int nth = 1, bool persistent = false);
   void set_partial_transfer(size_t bytes) { partial_transfer_ = bytes; }
+  // Every open (kOpen), read (kRead) or write (kWrite) of files of this DOS
+  // name fails from now until clear_faults(), however often they are tried.
+  void fail_file(Operation operation, const std::string& dos_name);
   void clear_faults();
   // From now, writes (over all files) take only `bytes` more bytes; a write
   // that does not fit moves what still fits. free_space() lifts the limit.
@@ -142,6 +145,9 @@ class FaultyHost : public host::Host {
   size_t partial_transfer_ = 0;
   std::optional<uint64_t> space_left_;
   std::map<std::string, uint64_t> fake_sizes_;  // by 11-character name
+  // Whether the operation fails for files of this DOS name (counted as a failure).
+  bool file_fails(Operation operation, const std::string& dos_name);
+  std::map<std::string, std::array<bool, kOperationCount>> failing_files_;  // by 11-character name
   int crash_at_change_ = 0;                     // 0: none armed
   int changes_ = 0;
   bool crashed_ = false;

@@ -1,0 +1,142 @@
+#include "commands/entries_ahead.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "catalogue/memory_sources.h"
+#include "catalogue/selection_list.h"
+#include "codec/memory_io.h"
+
+namespace zop::commands {
+
+EncodedEntry::EncodedEntry(const encoder::EngineSettings& settings,
+                           services::FileServices::ReadAhead copy, EntryWindow window,
+                           std::span<const uint8_t> dictionary)
+    : file_(std::move(copy.bytes)),
+      stamp_(copy.stamp),
+      window_(window),
+      dictionary_(dictionary.begin(), dictionary.end()) {
+  driver_.emplace(settings, store_, recorder_);
+}
+
+std::span<const uint8_t> EncodedEntry::taken() const {
+  return std::span<const uint8_t>(file_).subspan(static_cast<size_t>(window_.skip),
+                                                 static_cast<size_t>(window_.take));
+}
+
+void EncodedEntry::encode() {
+  codec::MemorySource source(taken());
+  const encoder::PassInput input{source, window_.take, dictionary_};
+  trials_ok_ = driver_->run_trials(input);
+  trial_events_ = recorder_.events.size();
+  if (trials_ok_) {
+    final_length_ = driver_->run_final(input, recorder_);
+    kept_ = driver_->choose(final_length_);
+    if (kept_ == encoder::Kept::kTrial) {
+      trial_file_ = driver_->trial_file();
+      trial_length_ = driver_->trial_length();
+    }
+  }
+  driver_.reset();
+  // Only the kept trial stream is read again.
+  for (const encoder::PassFile trial :
+       {encoder::PassFile::kFirstTrial, encoder::PassFile::kSecondTrial}) {
+    if (kept_ == encoder::Kept::kTrial && trial == trial_file_) continue;
+    store_.create(trial);
+    store_.close(trial);
+  }
+  // The token file is not read again; the file's bytes are, by a stored copy.
+  store_.create(encoder::PassFile::kTokens);
+  store_.close(encoder::PassFile::kTokens);
+}
+
+bool EncodedEntry::play_trials(encoder::ProgressOutput& progress,
+                               services::EntryChecksum& checksum) const {
+  const std::span<const uint8_t> bytes = taken();
+  checksum.update(bytes.data(), bytes.size());
+  for (size_t i = 0; i < trial_events_; ++i) progress.print(recorder_.events[i].text);
+  return trials_ok_;
+}
+
+uint64_t EncodedEntry::play_final(encoder::ProgressOutput& progress, codec::ByteSink& out) const {
+  for (size_t i = trial_events_; i < recorder_.events.size(); ++i) {
+    const Event& event = recorder_.events[i];
+    if (event.text.empty()) {
+      out.write(recorder_.bytes.data() + event.offset, event.length);
+    } else {
+      progress.print(event.text);
+    }
+  }
+  return final_length_;
+}
+
+namespace {
+
+bool same_line(const catalogue::ListedFile& a, const catalogue::ListedFile& b) {
+  return a.drive == b.drive && a.path == b.path && a.name == b.name;
+}
+
+}  // namespace
+
+EntriesAhead::EntriesAhead(Plan plan, const std::string& list, size_t workers)
+    : plan_(std::move(plan)),
+      waiting_limit_(2 * workers),
+      bytes_limit_(workers * kLongestAhead),
+      executor_(workers) {
+  catalogue::MemoryListFileSource source(list);
+  catalogue::ListFileReader reader(source);
+  while (reader.next_line()) {
+    // An old entry that the carry-over pass kept is not added again.
+    const bool kept = reader.mark(2) == catalogue::kMarkOn && reader.mark(4) == catalogue::kMarkOn;
+    lines_.push_back({catalogue::parse_list_line(reader.line()), !kept});
+  }
+  top_up(0);
+}
+
+EntriesAhead::~EntriesAhead() = default;
+
+void EntriesAhead::top_up(size_t from) {
+  next_ = std::max(next_, from);
+  while (next_ < lines_.size() && jobs_.size() < waiting_limit_ && bytes_ahead_ < bytes_limit_) {
+    const size_t index = next_++;
+    if (!lines_[index].wanted) continue;
+    std::optional<services::FileServices::ReadAhead> copy = plan_.read(lines_[index].file);
+    if (!copy) continue;
+    const EntryWindow window = plan_.window_of(copy->bytes.size());
+    if (!encoder::PassDriver::encodes(plan_.settings, window.take)) continue;
+    Job job;
+    job.entry =
+        std::make_unique<EncodedEntry>(plan_.settings, std::move(*copy), window, plan_.dictionary);
+    EncodedEntry* entry = job.entry.get();
+    job.bytes = window.take;
+    bytes_ahead_ += job.bytes;
+    job.done = executor_.submit([entry] { entry->encode(); });
+    jobs_.emplace(index, std::move(job));
+  }
+}
+
+std::unique_ptr<EncodedEntry> EntriesAhead::take(size_t index, const catalogue::ListedFile& line) {
+  // Jobs of lines passed by are of no more use.
+  while (!jobs_.empty() && jobs_.begin()->first < index) {
+    jobs_.begin()->second.done.wait();
+    bytes_ahead_ -= jobs_.begin()->second.bytes;
+    jobs_.erase(jobs_.begin());
+  }
+  std::unique_ptr<EncodedEntry> entry;
+  const auto found = jobs_.find(index);
+  if (found != jobs_.end()) {
+    try {
+      found->second.done.get();
+      entry = std::move(found->second.entry);
+    } catch (...) {
+      // A worker that failed (out of memory) leaves the file to its turn.
+    }
+    bytes_ahead_ -= found->second.bytes;
+    jobs_.erase(found);
+  }
+  top_up(index + 1);
+  if (index >= lines_.size() || !same_line(lines_[index].file, line)) return nullptr;
+  return entry;
+}
+
+}  // namespace zop::commands
