@@ -38,6 +38,13 @@ bool upper_case_name(std::string_view text) {
          host::parse_dos_name(text).has_value();
 }
 
+// The characters nearly every real path is made of: where garbage runs into
+// a prefix, a reading that starts after the last other byte is the likely one.
+bool plain_path_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' ||
+         c == '\\';
+}
+
 // Every component of the path is an upper-case 8.3 name; the first may be
 // the root's backslash alone.
 bool valid_path(std::string_view path) {
@@ -110,7 +117,7 @@ uint64_t EntrySearch::prefix_start(SearchSource& source, uint64_t floor, uint64_
   std::array<uint8_t, format::kLookAheadSize> bytes{};
   const size_t before = static_cast<size_t>(header_offset - lowest);
   source.read_at(lowest, bytes.data(), before);
-  std::optional<uint64_t> earliest, after_boundary, known;
+  std::optional<uint64_t> earliest, after_boundary, plain, known;
   for (size_t start = 0; start < before; ++start) {
     format::RecognisedPrefixes prefixes =
         format::recognise_prefixes(bytes.data() + start, before - start);
@@ -129,11 +136,17 @@ uint64_t EntrySearch::prefix_start(SearchSource& source, uint64_t floor, uint64_
          (start > 0 && !host::is_name_character(static_cast<char>(bytes[start - 1]))))) {
       after_boundary = at;
     }
+    if (!plain && std::all_of(path.begin(), path.end(), plain_path_character) &&
+        (at == floor ||
+         (start > 0 && !plain_path_character(static_cast<char>(bytes[start - 1]))))) {
+      plain = at;
+    }
     if (!known && std::find(known_paths_.begin(), known_paths_.end(), path) != known_paths_.end()) {
       known = at;
     }
   }
   if (known) return *known;
+  if (plain) return *plain;
   if (after_boundary) return *after_boundary;
   return earliest.value_or(header_offset);
 }

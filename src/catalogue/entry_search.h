@@ -12,7 +12,13 @@
 // header are never taken for an entry.
 //
 // A header found this way may have drive and path prefixes in front of it;
-// the search looks back for them within the bytes it passed over.
+// the search looks back for them within the bytes it passed over. Where
+// garbage runs into a prefix the bytes can be read as more than one path:
+// a path seen before in the archive wins, then the reading of plain path
+// characters (A-Z, 0-9, "_", "-") that starts after a byte that is none of
+// them, then one that starts after a byte no name may hold. A garbage byte
+// that is itself a plain path character can still lengthen the first
+// component: nothing in the entry tells its path.
 #pragma once
 
 #include <cstddef>

@@ -174,6 +174,19 @@ std::vector<DamageCase> damage_cases() {
          0,
          cut - o.starts[cut_entry]});
   }
+  // Garbage in front of an entry's path prefix, ending in a byte that no
+  // path holds: the path is read from there.
+  cases.push_back({"garbage before a path prefix",
+                   [&] {
+                     std::string b = original().bytes;
+                     b.insert(o.starts[2], noise(199, 6) + '\x01');
+                     return b;
+                   },
+                   {0, 1, 2, 3, 4},
+                   {},
+                   gap(200, o.starts[2]),
+                   0,
+                   200});
   cases.push_back({"two archives joined with garbage between",
                    [&] {
                      const std::string& b = original().bytes;
