@@ -74,7 +74,10 @@ bool FcbLess::operator()(const FcbName& a, const FcbName& b) const {
 }
 
 void DirectoryView::add(const std::string& host_name) {
-  if (is_hidden_name(host_name)) return;  // the host's own, seen by nobody
+  if (is_hidden_name(host_name)) {  // the host's own, seen by nobody
+    hidden_seen = true;
+    return;
+  }
   if (const std::optional<FcbName> form = dos_form_of_host_name(host_name)) {
     by_form[*form].insert(host_name);
   } else {

@@ -33,6 +33,8 @@ struct DirectoryView {
   // The host names by their code page 437 spelling with a-z upper-cased, for
   // the components of a typed path.
   std::map<std::string, std::set<std::string>> by_component;
+  // Whether the directory held any of the host's hidden entries.
+  bool hidden_seen = false;
 
   // With aliases on (-hd): the DOS alias of each host name without a DOS
   // form, and the host name of each alias.

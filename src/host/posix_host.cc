@@ -165,7 +165,10 @@ class PosixHost : public Host {
         if (!existing) return create_new(dir, fresh, file_mode(attribute));
         return emptied(regular_file(::openat(dir, existing->c_str(), O_RDWR | kOpenFlags)));
       case CreateMode::kRunFile: {
-        std::unique_ptr<File> file = regular_file(run_files_.create(dir, fresh));
+        // A current listing without hidden entries spares the search for
+        // stale ones.
+        std::unique_ptr<File> file =
+            regular_file(run_files_.create(dir, fresh, index_.view(dir).hidden_seen));
         // The run's hidden area may have been made there.
         index_.hidden_changed(dir);
         return file;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "host/posix_file.h"
@@ -47,6 +48,10 @@ void remove_area(int parent_fd, const std::string& name, int area_fd) {
   }
   ::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR);
 }
+
+// A second descriptor of an open file; the file's status flags and position
+// are shared, and the run's files are read and written at given positions.
+int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 int temporary_directory() {
   const char* variable = std::getenv("TMPDIR");
@@ -103,8 +108,12 @@ void reclaim_stale_areas(int parent_fd) {
 
 RunFiles::~RunFiles() {
   for (Area& area : areas_) {
-    remove_area(area.parent_fd, area.name, area.fd);
-    ::close(area.fd);
+    if (area.fd >= 0) {
+      remove_area(area.parent_fd, area.name, area.fd);
+      ::close(area.fd);
+    }
+    for (const auto& [name, fd] : area.unnamed) ::close(fd);
+    if (area.spare >= 0) ::close(area.spare);
     ::close(area.parent_fd);
   }
 }
@@ -119,8 +128,19 @@ RunFiles::Area* RunFiles::find(int directory_fd) {
   return nullptr;
 }
 
+bool RunFiles::settle_area(int parent_fd, Area& area, bool hidden_seen) {
+  if (hidden_seen) reclaim_stale_areas(parent_fd);
+  // The first unnamed file is made at once: it shows whether the file
+  // system makes them, and serves the file asked for.
+  area.spare = ::openat(parent_fd, ".", O_TMPFILE | O_RDWR | kFileFlags, kRunFileMode);
+  if (area.spare >= 0) {
+    area.parent_fd = parent_fd;
+    return true;
+  }
+  return make_area(parent_fd, area);
+}
+
 bool RunFiles::make_area(int parent_fd, Area& area) {
-  reclaim_stale_areas(parent_fd);
   for (int attempt = 0; attempt < kAreaAttempts; ++attempt) {
     const std::string name = hidden_name(kAreaKind);
     if (::mkdirat(parent_fd, name.c_str(), kAreaMode) != 0) {
@@ -146,7 +166,7 @@ bool RunFiles::make_area(int parent_fd, Area& area) {
   return false;
 }
 
-RunFiles::Area* RunFiles::area_for(int directory_fd) {
+RunFiles::Area* RunFiles::area_for(int directory_fd, bool hidden_seen) {
   if (Area* area = find(directory_fd)) return area;
   const std::optional<struct stat> status = status_of(directory_fd);
   if (!status) return nullptr;
@@ -154,11 +174,11 @@ RunFiles::Area* RunFiles::area_for(int directory_fd) {
   area.device = status->st_dev;
   area.inode = status->st_ino;
   const int here = ::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (here < 0 || !make_area(here, area)) {
+  if (here < 0 || !settle_area(here, area, hidden_seen)) {
     if (here >= 0) ::close(here);
     // A directory the user may not write: the system's temporary directory.
     const int temporary = temporary_directory();
-    if (temporary < 0 || !make_area(temporary, area)) {
+    if (temporary < 0 || !settle_area(temporary, area, true)) {
       if (temporary >= 0) ::close(temporary);
       return nullptr;
     }
@@ -167,9 +187,20 @@ RunFiles::Area* RunFiles::area_for(int directory_fd) {
   return &areas_.back();
 }
 
-int RunFiles::create(int directory_fd, const std::string& name) {
-  Area* area = area_for(directory_fd);
+int RunFiles::create(int directory_fd, const std::string& name, bool hidden_seen) {
+  Area* area = area_for(directory_fd, hidden_seen);
   if (area == nullptr) return -1;
+  if (area->fd < 0) {
+    // Each opening of an unnamed file is a second descriptor of the one held.
+    if (const auto held = area->unnamed.find(name); held != area->unnamed.end()) {
+      return ::ftruncate(held->second, 0) == 0 ? duplicate(held->second) : -1;
+    }
+    int fd = std::exchange(area->spare, -1);
+    if (fd < 0) fd = ::openat(area->parent_fd, ".", O_TMPFILE | O_RDWR | kFileFlags, kRunFileMode);
+    if (fd < 0) return -1;
+    area->unnamed.emplace(name, fd);
+    return duplicate(fd);
+  }
   const int fd =
       ::openat(area->fd, name.c_str(), O_RDWR | O_CREAT | O_TRUNC | kFileFlags, kRunFileMode);
   if (fd >= 0) area->files.insert(name);
@@ -178,19 +209,27 @@ int RunFiles::create(int directory_fd, const std::string& name) {
 
 bool RunFiles::holds(int directory_fd, const std::string& name) {
   const Area* area = find(directory_fd);
-  return area != nullptr && area->files.count(name) != 0;
+  return area != nullptr && (area->files.count(name) != 0 || area->unnamed.count(name) != 0);
 }
 
 int RunFiles::open(int directory_fd, const std::string& name, int flags) {
   const Area* area = find(directory_fd);
-  if (area == nullptr || area->files.count(name) == 0) return -1;
+  if (area == nullptr) return -1;
+  if (const auto held = area->unnamed.find(name); held != area->unnamed.end()) {
+    return duplicate(held->second);
+  }
+  if (area->files.count(name) == 0) return -1;
   return ::openat(area->fd, name.c_str(), flags | kFileFlags);
 }
 
 std::optional<struct stat> RunFiles::status(int directory_fd, const std::string& name) {
   const Area* area = find(directory_fd);
+  if (area == nullptr) return std::nullopt;
+  if (const auto held = area->unnamed.find(name); held != area->unnamed.end()) {
+    return status_of(held->second);
+  }
   struct stat result;
-  if (area == nullptr || area->files.count(name) == 0 ||
+  if (area->files.count(name) == 0 ||
       ::fstatat(area->fd, name.c_str(), &result, AT_SYMLINK_NOFOLLOW) != 0) {
     return std::nullopt;
   }
@@ -199,7 +238,14 @@ std::optional<struct stat> RunFiles::status(int directory_fd, const std::string&
 
 bool RunFiles::remove(int directory_fd, const std::string& name) {
   Area* area = find(directory_fd);
-  if (area == nullptr || area->files.erase(name) == 0) return false;
+  if (area == nullptr) return false;
+  if (const auto held = area->unnamed.find(name); held != area->unnamed.end()) {
+    // The file goes with its last descriptor.
+    ::close(held->second);
+    area->unnamed.erase(held);
+    return true;
+  }
+  if (area->files.erase(name) == 0) return false;
   return ::unlinkat(area->fd, name.c_str(), 0) == 0;
 }
 

@@ -1,17 +1,20 @@
-// The work files of one run, kept apart from every other run's: each
-// directory that a run keeps work files in gets a hidden area of the run's
-// own (a directory with owner-only access, locked for as long as the run
-// lives), inside it where the directory may be written, else in the
-// system's temporary directory ($TMPDIR, or /tmp). The files are reached by
-// their names and the directory they were made for, so the run sees them
-// where it put them. An area left by a run that was killed is locked by
-// nobody: the next run that makes an area beside it removes it.
+// The work files of one run, kept apart from every other run's. Each
+// directory that a run keeps work files in gets a place of the run's own,
+// inside it where the directory may be written, else in the system's
+// temporary directory ($TMPDIR, or /tmp): files without a name where the
+// file system makes them (no other process can reach them, and they vanish
+// with the run however it ends), else a hidden area (a directory with
+// owner-only access, locked for as long as the run lives). The files are
+// reached by their names and the directory they were made for, so the run
+// sees them where it put them. An area left by a run that was killed is
+// locked by nobody: the next run that keeps work files beside it removes it.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <list>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,8 +30,9 @@ class RunFiles {
   RunFiles& operator=(const RunFiles&) = delete;
 
   // Creates, or empties, the run file `name` for the directory; the open
-  // descriptor (read and write), or -1.
-  int create(int directory_fd, const std::string& name);
+  // descriptor (read and write), or -1. `hidden_seen` false: a current
+  // listing of the directory found no hidden entry, so none is stale there.
+  int create(int directory_fd, const std::string& name, bool hidden_seen = true);
   // Whether the directory has a run file of that name.
   bool holds(int directory_fd, const std::string& name);
   // Opens the run file (`flags` as for open); -1 when it fails.
@@ -40,16 +44,22 @@ class RunFiles {
   struct Area {
     dev_t device = 0;
     ino_t inode = 0;     // of the directory the files were made for
-    int parent_fd = -1;  // where the area lies
-    std::string name;    // the area's hidden name there
-    int fd = -1;         // the area, locked
+    int parent_fd = -1;  // where the area lies, or where unnamed files are made
+    std::string name;    // the area's hidden name there (none for unnamed files)
+    int fd = -1;         // the area, locked; -1 for unnamed files
+    int spare = -1;      // an unnamed file made but not yet handed out
     std::set<std::string> files;
+    std::map<std::string, int> unnamed;  // the unnamed files, held open
   };
 
   Area* find(int directory_fd);
-  Area* area_for(int directory_fd);
-  // A new locked area in `parent_fd` (which it then owns); false when none
-  // can be made there.
+  Area* area_for(int directory_fd, bool hidden_seen);
+  // Settles the run's place in `parent_fd` (which it then owns): unnamed
+  // files where the file system makes them, else a new locked area; false
+  // when neither can be had there. Stale areas there are reclaimed first
+  // unless `hidden_seen` says there are none.
+  static bool settle_area(int parent_fd, Area& area, bool hidden_seen);
+  // A new locked area in `parent_fd`; false when none can be made there.
   static bool make_area(int parent_fd, Area& area);
 
   std::list<Area> areas_;

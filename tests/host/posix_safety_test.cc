@@ -187,7 +187,8 @@ TEST_F(PosixSafetyTest, AStaleAreaIsReclaimedAndALiveOneIsNot) {
   EXPECT_EQ(std::count(names.begin(), names.end(), ".zop-run-stale"), 0);
   EXPECT_EQ(std::count(names.begin(), names.end(), ".zop-new-stale"), 0);
   EXPECT_EQ(std::count(names.begin(), names.end(), ".zop-new-live"), 1);
-  EXPECT_EQ(names.size(), 3u);  // the two live areas and the live replacement
+  // The live replacement; the live runs' work files have no names.
+  EXPECT_EQ(names, std::vector<std::string>{".zop-new-live"});
   live->write_at(0, bytes("still here"), 10);
   EXPECT_TRUE(live->close());
   EXPECT_EQ(contents(*other_->open(kDriveQ, "ZOPNAMES.LST", OpenMode::kRead)), "still here");
