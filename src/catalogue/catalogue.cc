@@ -90,6 +90,13 @@ class Catalogue::ListAdapter : public ListFileSource {
     return files_.read(record_, buffer, count);
   }
 
+  // The whole file anew.
+  void replace_contents(const std::string& bytes) {
+    record_.position = 0;
+    files_.write(record_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    files_.write(record_, nullptr, 0);  // the file ends here
+  }
+
   // One byte at `offset`, in place; the read position stays where it was.
   void write_byte(uint64_t offset, uint8_t byte) {
     uint64_t saved = record_.position;
@@ -335,6 +342,36 @@ void Catalogue::finish_selection() {
 }
 
 // --- The list file ------------------------------------------------------------
+
+void Catalogue::note_host_name(uint8_t drive, std::string_view path, const format::EntryName& name,
+                               std::string host_path) {
+  std::string line = list().build_line(drive, path, name);
+  line.resize(line.size() - kLineTailSize);
+  host_names_[line] = std::move(host_path);
+}
+
+void Catalogue::keep_host_names() {
+  if (host_names_.empty() || !list_file_) return;
+  std::string bytes;
+  list_file_->seek(0);
+  uint8_t buffer[4096];
+  while (size_t got = list_file_->read(buffer, sizeof buffer)) {
+    bytes.append(reinterpret_cast<const char*>(buffer), got);
+  }
+  std::string kept;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    const size_t end = std::min(bytes.find('\n', start), bytes.size() - 1) + 1;
+    std::string line = bytes.substr(start, end - start);
+    start = end;
+    if (line.size() >= kLineTailSize && line.ends_with(kLineEnd)) {
+      const auto host = host_names_.find(line.substr(0, line.size() - kLineTailSize));
+      if (host != host_names_.end()) line.insert(line.size() - kLineEnd.size(), host->second);
+    }
+    kept += line;
+  }
+  list_file_->replace_contents(kept);
+}
 
 EntryRead Catalogue::next_selected_entry() {
   while (next_list_line()) {

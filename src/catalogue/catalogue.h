@@ -157,6 +157,14 @@ class Catalogue {
   // looks at the lines ahead of the list file's walk.
   const std::string& written_list() const { return written_list_; }
 
+  // With -hd: the host path of a line whose path or name holds an alias,
+  // so that a kept list (-f) can say which host file each line stands for.
+  void note_host_name(uint8_t drive, std::string_view path, const format::EntryName& name,
+                      std::string host_path);
+  // Writes those host paths into the list file, each after its line's marks
+  // (where a list file reader, taking a line's first word, passes it over).
+  void keep_host_names();
+
   // --- The list file ------------------------------------------------------
   // The next line of the list whose entry comes next in the archive: reads
   // the next list line and entries up to the first that it names; none at
@@ -223,6 +231,7 @@ class Catalogue {
   std::map<size_t, std::array<uint8_t, kMarkCount>> mark_overrides_;
   std::unique_ptr<ListAdapter> list_file_;
   std::string written_list_;
+  std::map<std::string, std::string> host_names_;  // by line without marks and CR LF
   std::optional<ListFileReader> list_reader_;
   ListedFile listed_;
 

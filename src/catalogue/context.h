@@ -32,6 +32,7 @@ struct CatalogueSettings {
   bool keep_doubled_names = false;                       // -q
   uint16_t skip_names = 0;                               // -hs
   uint32_t take_names = kTakeEveryName;                  // -ht (no limit unless given)
+  bool long_name_aliases = false;                        // -hd: the host gives DOS aliases
   bool recover = false;                                  // -hr: go on past damage
 };
 

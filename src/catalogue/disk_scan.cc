@@ -1,6 +1,7 @@
 #include "catalogue/disk_scan.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -78,6 +79,16 @@ bool has_wildcard(const host::FcbName& name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
 }
 
+// The host names of the entries a search found under their aliases, by the
+// 11 characters of the alias.
+std::map<std::string, std::string> aliases_of(const host::Search& search) {
+  std::map<std::string, std::string> aliased;
+  for (const host::Search::Aliased& entry : search.aliases()) {
+    aliased[std::string(entry.alias.begin(), entry.alias.end())] = entry.host_name;
+  }
+  return aliased;
+}
+
 class Scan {
  public:
   Scan(const Context& context, Catalogue& catalogue, ScannedDirectories& directories)
@@ -100,7 +111,8 @@ class Scan {
   // A typed name without DOS form that found nothing: the host entry of that
   // name is reported as passed over, or the name as typed as not found.
   void report_typed_name(std::string_view word);
-  AddResult add_file(const host::DirEntry& found);
+  // `host_name`: the host name of a file found under its alias (-hd).
+  AddResult add_file(const host::DirEntry& found, const std::string* host_name);
   // The stored path of the directory being scanned; nullopt when its files
   // cannot be stored (the reason has been worked out once per directory).
   const std::optional<std::string>& stored_directory();
@@ -132,6 +144,10 @@ class Scan {
   std::optional<OwnFiles> own_files_;
   // Per directory.
   host::PathBuffer scan_path_;
+  // With -hd, the scan path with the host names of aliased directories, and
+  // whether it holds one.
+  std::string host_path_;
+  bool host_path_aliased_ = false;
   host::NameRecord search_;
   std::optional<std::optional<std::string>> stored_;  // worked out on the first file
 };
@@ -151,6 +167,8 @@ AddResult Scan::specification(const host::NameRecord& specification, bool exclus
     root_completion_ = context_.host.current_directory(specification.drive, format::kMaxPathSize);
   }
   scan_path_.assign(path);
+  host_path_ = path;
+  host_path_aliased_ = false;
   search_ = specification;
   search_.path = &scan_path_;
   bool recurse = path.empty() ? settings.recurse_base_on_disk : settings.recurse_specified_on_disk;
@@ -180,6 +198,7 @@ AddResult Scan::scan_files(bool& found_any) {
   if (!files) return AddResult::kRoom;
   report_passed_over(*files, false);
   report_aliases(*files, false);
+  const std::map<std::string, std::string> aliased = aliases_of(*files);
   const std::optional<FullDirectory> here =
       full_directory(context_.host, specification_->drive, scan_path_.text());
   while (std::optional<host::DirEntry> found = files->next()) {
@@ -188,7 +207,11 @@ AddResult Scan::scan_files(bool& found_any) {
         own_files_->contains(*here, found->name)) {
       continue;  // the archive being written, or a work file of this run
     }
-    if (add_file(*found) == AddResult::kFull) return AddResult::kFull;
+    const auto host_name = aliased.find(std::string(found->name, host::kFcbLength));
+    if (add_file(*found, host_name == aliased.end() ? nullptr : &host_name->second) ==
+        AddResult::kFull) {
+      return AddResult::kFull;
+    }
   }
   return AddResult::kRoom;
 }
@@ -210,6 +233,7 @@ bool Scan::scan_named_directory(bool recurse, AddResult& result) {
   if (!scan_path_.assign(std::string(scan_path_.text()) + host::dos_name_text(form) + "\\")) {
     return false;
   }
+  host_path_ += host::dos_name_text(form) + "\\";
   search_.set_directory_name(kAllFiles);
   result = scan_directory(recurse);
   return true;
@@ -244,7 +268,10 @@ AddResult Scan::scan_subdirectories() {
   if (!entries) return AddResult::kRoom;
   report_passed_over(*entries, true);
   report_aliases(*entries, true);
+  const std::map<std::string, std::string> aliased = aliases_of(*entries);
   const std::string parent(scan_path_.text());
+  const std::string host_parent = host_path_;
+  const bool parent_aliased = host_path_aliased_;
   while (std::optional<host::DirEntry> entry = entries->next()) {
     if ((entry->attribute & host::kAttrDirectory) == 0 || entry->name[0] == '.') continue;
     host::FcbName form;
@@ -260,8 +287,15 @@ AddResult Scan::scan_subdirectories() {
       continue;
     }
     scan_path_.assign(below);
+    const auto host_name = aliased.find(std::string(entry->name, host::kFcbLength));
+    host_path_aliased_ = parent_aliased || host_name != aliased.end();
+    host_path_ = host_parent +
+                 (host_name != aliased.end() ? host_name->second : host::dos_name_text(form)) +
+                 "\\";
     AddResult result = scan_directory(true);
     scan_path_.assign(parent);
+    host_path_ = host_parent;
+    host_path_aliased_ = parent_aliased;
     stored_.reset();
     if (result == AddResult::kFull) return AddResult::kFull;
   }
@@ -290,7 +324,7 @@ const std::optional<std::string>& Scan::stored_directory() {
   return *stored_;
 }
 
-AddResult Scan::add_file(const host::DirEntry& found) {
+AddResult Scan::add_file(const host::DirEntry& found, const std::string* host_name) {
   const std::optional<std::string>& stored = stored_directory();
   if (!stored) {
     refuse(kPathNotStorable, found);
@@ -298,6 +332,12 @@ AddResult Scan::add_file(const host::DirEntry& found) {
   }
   format::EntryName name;
   std::copy(found.name, found.name + host::kFcbLength, name.begin());
+  if (kind_ == SpecificationKind::kInclusion && (host_name || host_path_aliased_)) {
+    host::FcbName form;
+    std::copy(found.name, found.name + host::kFcbLength, form.begin());
+    catalogue_.note_host_name(specification_->drive, *stored, name,
+                              host_path_ + (host_name ? *host_name : host::dos_name_text(form)));
+  }
   return catalogue_.add_line(specification_->drive, *stored, name, kind_);
 }
 

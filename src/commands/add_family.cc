@@ -141,6 +141,7 @@ void AddFamily::run(AddCommand command) {
   }
   ahead.reset();
   finish_archive();
+  if (run_.settings.list_output_file) catalogue_.keep_host_names();
   catalogue_.report_damage(old_entries, 0);
   run_.console.number(static_cast<uint32_t>(catalogue_.line_count()));
   run_.console.text(kFileCount);

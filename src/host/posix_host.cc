@@ -288,8 +288,8 @@ class PosixHost : public Host {
       const size_t before = entries.size();
       take(host_name, alias->second, true, "");
       if (entries.size() > before) {
-        aliases.push_back({host_name, alias->second,
-                           (entries.back().attribute & kAttrDirectory) != 0});
+        aliases.push_back(
+            {host_name, alias->second, (entries.back().attribute & kAttrDirectory) != 0});
       }
     }
     // Entries under an alias take their places in the order of DOS names.
@@ -299,9 +299,8 @@ class PosixHost : public Host {
       std::copy(entry.name, entry.name + kFcbLength, name.begin());
       return name;
     };
-    std::stable_sort(entries.begin(), entries.end(), [&](const DirEntry& a, const DirEntry& b) {
-      return less(fcb(a), fcb(b));
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const DirEntry& a, const DirEntry& b) { return less(fcb(a), fcb(b)); });
     std::sort(passed_over.begin(), passed_over.end(),
               [](const PassedOver& a, const PassedOver& b) { return a.host_name < b.host_name; });
     return std::make_unique<ListedSearch>(std::move(entries), std::move(passed_over),

@@ -39,6 +39,19 @@ ScannedOption scan_option(CommandText& text, const Word& word) {
   return option;
 }
 
+// The position after the next line feed of the list, read from its
+// position on; nullopt when the file ends first.
+std::optional<uint64_t> line_end_after(Run& run, services::FileRecord& list) {
+  uint8_t buffer[kListReadSize];
+  while (size_t count = run.files.read(list, buffer, sizeof buffer)) {
+    const uint8_t* line_feed = std::find(buffer, buffer + count, '\n');
+    if (line_feed != buffer + count) {
+      return list.position - count + static_cast<size_t>(line_feed - buffer) + 1;
+    }
+  }
+  return std::nullopt;
+}
+
 // Reads the next line of the active list file into the target; at the end
 // of the list (nothing read, or no line feed) the list is closed and false
 // returned. A line ends in CR LF, or in a line feed alone as the host's own
@@ -49,6 +62,18 @@ bool read_list_line(Run& run, host::NameRecord& target) {
   uint8_t buffer[kListReadSize];
   size_t count = run.files.read(list, buffer, sizeof buffer);
   const uint8_t* line_feed = std::find(buffer, buffer + count, '\n');
+  if (line_feed == buffer + count && run.settings.long_name_aliases &&
+      std::find(buffer, buffer + count, ' ') != buffer + count) {
+    // With -hd a kept list holds the host names after the marks: a long
+    // line whose first word has ended is taken, and passed over to its end.
+    if (std::optional<uint64_t> end = line_end_after(run, list)) {
+      const std::string_view line(reinterpret_cast<const char*>(buffer), count);
+      list.position = *end;
+      run.names.last_word = host::utf8_to_cp437(std::string(line.substr(0, line.find(' '))));
+      run.names.last_parse = parse_word_as_name(run, run.names.last_word, target);
+      return true;
+    }
+  }
   if (line_feed == buffer + count) {
     run.names.list_active = false;
     run.files.close(list);

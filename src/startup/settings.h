@@ -14,7 +14,6 @@ struct Settings : commands::Settings {
   bool any_extension = false;       // -a: the archive keeps the extension typed
   std::string password;             // -g: exactly as typed; empty = garbling off
   bool ignore_environment = false;  // -+: ZOP_SW not used
-  bool long_name_aliases = false;   // -hd: host names without DOS form get aliases
 };
 
 }  // namespace zop::startup

@@ -163,5 +163,29 @@ TEST(AddHostNames, WithHdLongNamesGetAliasesThatClashWithNothing) {
   EXPECT_EQ(extracted.files.at("out/longdi~1/innerf~1.c"), "inner");
 }
 
+TEST(AddHostNames, TheKeptListOfHdSaysWhichHostFileEachAliasStandsFor) {
+  CliSandbox sandbox;
+  sandbox.write_file("a.c", "alpha");
+  sandbox.write_file("Long directory/inner file.c", "inner");
+  sandbox.write_file("Long directory/in.c", "in");
+  const std::string long_tail(150, 'x');  // a line longer than a list read
+  sandbox.write_file(long_tail + ".c", "long");
+  CliResult kept = sandbox.run({"a", "-hd", "-r", "-m0", "arc", "-fkeep.lst"});
+  EXPECT_EQ(kept.exit_status, 0);
+  EXPECT_EQ(kept.files.at("keep.lst"),
+            "A.C    \r\n"
+            "XXXXXX~1.C    " +
+                long_tail +
+                ".c\r\n"
+                "LONGDI~1\\IN.C    Long directory\\IN.C\r\n"
+                "LONGDI~1\\INNERF~1.C    Long directory\\inner file.c\r\n");
+  // Read back with -hd, the list names the same files; the aliases come
+  // from the same listing.
+  CliResult again = sandbox.run({"a", "-hd", "-m0", "arc2", "-ukeep.lst"});
+  EXPECT_EQ(again.exit_status, 0);
+  EXPECT_EQ(entry_names(again, "arc2.zop"), entry_names(kept));
+  EXPECT_EQ(entry_names(kept).size(), 4u);
+}
+
 }  // namespace
 }  // namespace zop::fixtures

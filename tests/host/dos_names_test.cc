@@ -76,3 +76,33 @@ TEST(DosNames, HostNamesHaveADosFormOnlyWhenTheyConvertBack) {
 
 }  // namespace
 }  // namespace zop::host
+
+namespace zop::host {
+namespace {
+
+TEST(DosAliases, FirstCharactersAndANumericTail) {
+  const struct {
+    std::string host_name;
+    unsigned number;
+    std::string alias;
+  } cases[] = {
+      {"Long file name.txt", 1, "LONGFI~1TXT"},
+      {"Long file name.txt", 2, "LONGFI~2TXT"},
+      {"Long file name.txt", 10, "LONGF~10TXT"},  // the tail takes the base's room
+      {"Long file name.txt", 123456, "L~123456TXT"},
+      {"archive.tar.gz", 1, "ARCHIV~1GZ "},  // dots inside the base go
+      {"index.html", 1, "INDEX~1 HTM"},
+      {".profile", 1, "PROFIL~1   "},  // leading dots go
+      {"a+b=c;d.t[x]", 1, "A_B_C_~1T_X"},
+      {"caf\xc3\xa9 au lait", 1, "CAF__A~1   "},  // bytes beyond ASCII become "_"
+      {"...", 1, "_~1        "},
+  };
+  for (const auto& c : cases) {
+    const FcbName alias = alias_name(alias_stem(c.host_name), c.number);
+    EXPECT_EQ(std::string(alias.begin(), alias.end()), c.alias) << c.host_name << " " << c.number;
+    EXPECT_TRUE(parse_dos_name(dos_name_text(alias))) << c.host_name;
+  }
+}
+
+}  // namespace
+}  // namespace zop::host
