@@ -38,7 +38,7 @@ constexpr std::string_view kSkipDeleting = "  --> Skip deleting file from archiv
 constexpr std::string_view kArchiveBroken = "\r\nThe archive is broken...";
 constexpr std::string_view kUnsafeDestination = "Unsafe path or name, not extracted: ";
 constexpr std::string_view kLinkInTheWay = "Symbolic link in the way, not extracted: ";
-constexpr std::string_view kPartialRemoved = "  --> Incomplete file removed (-hi keeps it)";
+constexpr std::string_view kPartialRemoved = "  --> Incomplete file not kept (-hi keeps it)";
 constexpr std::string_view kPartialKept = "  --> Incomplete file kept as ";
 constexpr char kBell = '\a';
 constexpr char kPartialMark = '!';
@@ -285,7 +285,16 @@ bool Extraction::extract(const format::EntryHeader& header) {
     services::error_exit();
   }
   files.set_current_destination(destination_);
-  files.close_with_date(host::DosStamp{header.time, header.date});
+  // -hr: a file whose data failed takes no file's place unless -hi keeps it;
+  // a replacement dropped unclosed leaves the destination as it was.
+  const bool intact =
+      !broken && (!style_.writes_files || written.written() == header.original_length) &&
+      run_.checksum.value() == header.checksum;
+  if (!intact && catalogue_.recovering() && style_.writes_files && !settings.keep_partial) {
+    destination_.file.reset();
+  } else {
+    files.close_with_date(host::DosStamp{header.time, header.date});
+  }
   if (broken) {
     // -hr: a broken stream fails this entry only.
     run_.console.text(kArchiveBroken);
@@ -301,7 +310,6 @@ bool Extraction::extract(const format::EntryHeader& header) {
 void Extraction::settle_failed_file() {
   services::FileServices& files = run_.files;
   if (!run_.settings.keep_partial) {
-    files.remove(destination_.name);
     run_.console.message_line(kPartialRemoved);
     return;
   }

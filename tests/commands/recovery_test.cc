@@ -277,7 +277,7 @@ TEST(RecoveryExtract, AFailedEntryLeavesNoFileUnlessKeptUnderItsOwnName) {
   CliResult removed = sandbox.run({"x", "-hr", "arc", "ONE.TXT", "TWO.BIN"});
   EXPECT_EQ(removed.output, kBanner + processing() + "Extracting " + field("ONE.TXT") +
                                 "\r\nThe archive is broken...\r\n"
-                                "  --> Incomplete file removed (-hi keeps it)\r\n"
+                                "  --> Incomplete file not kept (-hi keeps it)\r\n"
                                 "Extracting " +
                                 field("TWO.BIN") +
                                 "3000\tOK\r\n\r\nRecovery: 1 entries recovered, 1 failed, 0 bytes "
@@ -295,6 +295,12 @@ TEST(RecoveryExtract, AFailedEntryLeavesNoFileUnlessKeptUnderItsOwnName) {
           "\r\n\r\nRecovery: 0 entries recovered, 1 failed, 0 bytes skipped\r\n" + file_count(1));
   EXPECT_TRUE(kept.files.count("one.tx!"));
   EXPECT_FALSE(kept.files.count("one.txt"));
+  // Without -hi an existing file of that name stays as it was, with nothing
+  // beside it.
+  sandbox.write_file("one.txt", "mine");
+  CliResult over = sandbox.run({"e", "-hr", "-o", "arc", "ONE.TXT"});
+  EXPECT_EQ(over.files.at("one.txt"), "mine");
+  EXPECT_EQ(over.files.size(), kept.files.size() + 1);
 }
 
 // Every rewrite under -hr leaves the damage out and keeps the old archive.
