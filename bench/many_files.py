@@ -128,7 +128,10 @@ def main():
     print(f"{'files':>6} {'command':<8} {'CPU s':>8} {'wall s':>8} {'peak KiB':>9} "
           f"{'wall/peer':>9} {'wall ms per 1000':>17}")
     pairs = [("a", "zip"), ("x", "unzip"), ("m", "zip -m")]
-    with tempfile.TemporaryDirectory(prefix="mf", dir="/tmp") as work:
+    # A directory name of 8 characters, so that zop sees a DOS path.
+    work = os.path.join(tempfile.gettempdir(), "mf" + os.urandom(3).hex())
+    os.makedirs(work)
+    try:
         for count in counts:
             series = one_count(zop, count, runs, work, args.workers, have_peers)
             for ours, peer in pairs:
@@ -143,6 +146,8 @@ def main():
                           f"{s.wall():8.3f} {kib(s.peak_kib()):>9} {shown} "
                           f"{1000 * 1000 * s.wall() / count:17.1f}")
             sys.stdout.flush()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

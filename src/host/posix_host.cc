@@ -1,6 +1,7 @@
 // The host of the running process on a POSIX system.
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -53,6 +54,18 @@ std::unique_ptr<File> regular_file(int fd) {
   return std::make_unique<PosixFile>(fd);
 }
 
+// Every file's passes make and free the same large tables again. Memory
+// freed is kept for the next file instead of going back to the system and
+// being faulted in anew (which, with several threads, also stops every
+// thread for the unmapping): blocks of any size below 32 MiB come from the
+// heap, and the heap is not trimmed below 256 MiB of free space.
+void keep_freed_memory() {
+  constexpr int kLargestHeapBlock = 32 << 20;
+  constexpr int kFreeKept = 256 << 20;
+  ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  ::mallopt(M_TRIM_THRESHOLD, kFreeKept);
+}
+
 // Empties a file and hands it on.
 std::unique_ptr<File> emptied(std::unique_ptr<File> file) {
   if (file && !file->set_size(0)) return nullptr;
@@ -65,6 +78,7 @@ class PosixHost : public Host {
  public:
   PosixHost() : drives_(host_variable), console_(STDIN_FILENO, STDOUT_FILENO) {
     install_break_handlers();
+    keep_freed_memory();
   }
 
   bool drive_exists(int drive) override { return drives_.find(drive) != nullptr; }
