@@ -111,6 +111,8 @@ class Scan {
   // A typed name without DOS form that found nothing: the host entry of that
   // name is reported as passed over, or the name as typed as not found.
   void report_typed_name(std::string_view word);
+  // With -hd, the alias of the host entry a typed long name stands for.
+  std::optional<host::FcbName> alias_of_typed_name(std::string_view typed);
   // `host_name`: the host name of a file found under its alias (-hd).
   AddResult add_file(const host::DirEntry& found, const std::string* host_name);
   // The stored path of the directory being scanned; nullopt when its files
@@ -120,6 +122,7 @@ class Scan {
   void report(const host::PassedOver& passed);
   // With -hd: each host name found under its alias, once.
   void report_aliases(const host::Search& search, bool directories);
+  void report_alias(const host::Search::Aliased& aliased);
   void refuse(std::string_view message, const host::DirEntry& found);
 
   const Context& context_;
@@ -178,6 +181,13 @@ AddResult Scan::specification(const host::NameRecord& specification, bool exclus
   if (!found_any) {
     AddResult result = AddResult::kRoom;
     if (scan_named_directory(recurse, result)) return result;
+    if (std::optional<host::FcbName> alias = alias_of_typed_name(typed_name_part(word))) {
+      // With -hd a typed long name is the file or directory of its alias.
+      search_.set_directory_name(alias->data());
+      if (scan_files(found_any) == AddResult::kFull) return AddResult::kFull;
+      if (found_any) return AddResult::kRoom;
+      if (scan_named_directory(recurse, result)) return result;
+    }
     if (!recurse) {
       if (fits_dos_form(typed_name_part(word))) {
         context_.console.cant_find_file(specification);
@@ -237,6 +247,25 @@ bool Scan::scan_named_directory(bool recurse, AddResult& result) {
   search_.set_directory_name(kAllFiles);
   result = scan_directory(recurse);
   return true;
+}
+
+std::optional<host::FcbName> Scan::alias_of_typed_name(std::string_view typed) {
+  if (!context_.settings.long_name_aliases || fits_dos_form(typed) ||
+      typed.find_first_of("*?") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  host::NameRecord every = search_;
+  every.set_directory_name(kEveryName);
+  const std::string key = host::upper_ascii(typed);
+  if (std::unique_ptr<host::Search> search =
+          context_.files.find_first(every, kDirectorySearchAttributes)) {
+    for (const host::Search::Aliased& aliased : search->aliases()) {
+      if (host::upper_ascii(host::utf8_to_cp437(aliased.host_name)) != key) continue;
+      if (aliased.directory) report_alias(aliased);  // a file's comes with its search
+      return aliased.alias;
+    }
+  }
+  return std::nullopt;
 }
 
 void Scan::report_typed_name(std::string_view word) {
@@ -387,26 +416,29 @@ void Scan::report(const host::PassedOver& passed) {
 }
 
 void Scan::report_aliases(const host::Search& search, bool directories) {
-  if (kind_ == SpecificationKind::kExclusion) return;
-  services::Console& console = context_.console;
   for (const host::Search::Aliased& aliased : search.aliases()) {
-    if (aliased.directory != directories) continue;
-    std::string key = "alias";
-    key += static_cast<char>(specification_->drive);
-    key += scan_path_.text();
-    key += '\0';
-    key += aliased.host_name;
-    if (!reported_.insert(key).second) continue;
-    console.start_line();
-    console.text("  ");
-    console.outside_text(scan_path_.text());
-    console.host_text(aliased.host_name);
-    if (aliased.directory) console.character('\\');
-    console.text(kAliasedAs);
-    console.outside_text(host::dos_name_text(aliased.alias));
-    if (aliased.directory) console.character('\\');
-    console.line_end();
+    if (aliased.directory == directories) report_alias(aliased);
   }
+}
+
+void Scan::report_alias(const host::Search::Aliased& aliased) {
+  if (kind_ == SpecificationKind::kExclusion) return;
+  std::string key = "alias";
+  key += static_cast<char>(specification_->drive);
+  key += scan_path_.text();
+  key += '\0';
+  key += aliased.host_name;
+  if (!reported_.insert(key).second) return;
+  services::Console& console = context_.console;
+  console.start_line();
+  console.text("  ");
+  console.outside_text(scan_path_.text());
+  console.host_text(aliased.host_name);
+  if (aliased.directory) console.character('\\');
+  console.text(kAliasedAs);
+  console.outside_text(host::dos_name_text(aliased.alias));
+  if (aliased.directory) console.character('\\');
+  console.line_end();
 }
 
 void Scan::summary() {

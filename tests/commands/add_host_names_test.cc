@@ -187,5 +187,17 @@ TEST(AddHostNames, TheKeptListOfHdSaysWhichHostFileEachAliasStandsFor) {
   EXPECT_EQ(entry_names(kept).size(), 4u);
 }
 
+TEST(AddHostNames, WithHdATypedLongNameIsTheFileOrDirectoryOfItsAlias) {
+  CliSandbox sandbox;
+  sandbox.write_file("verylongname.txt", "long");
+  sandbox.write_file("Long_Directory/inner.c", "inner");
+  CliResult result = sandbox.run({"a", "-hd", "-m0", "arc", "VeryLongName.txt", "long_directory"});
+  EXPECT_EQ(result.output, kBanner + "\r\n  verylongname.txt as VERYLO~1.TXT\r\n" +
+                               "  Long_Directory\\ as LONG_D~1\\\r\n" + creating() +
+                               stored_line("", "VERYLO~1.TXT", 4, true) +
+                               stored_line("LONG_D~1\\", "INNER.C", 5, false) + file_count(2));
+  EXPECT_EQ(result.exit_status, 0);
+}
+
 }  // namespace
 }  // namespace zop::fixtures
