@@ -120,9 +120,15 @@ class Extraction {
   bool extract(const format::EntryHeader& header);
   bool report_checks(const format::EntryHeader& header, uint64_t written);
   void fail_check(std::string_view message);
-  // -hr: what a failed entry wrote is removed, or with -hi kept under its
-  // name with "!" in its extension's last place (README.TXT as README.TX!).
-  void settle_failed_file();
+  // -hr: a failed entry leaves no file, or with -hi one under its name with
+  // "!" in its extension's last place (README.TXT as README.TX!).
+  void settle_failed_file(const format::EntryHeader& header);
+  struct Decoded {
+    bool broken = false;
+    uint64_t written = 0;
+  };
+  // Creates the destination and writes the entry's data into it.
+  Decoded decode_to_destination(const format::EntryHeader& header);
   void refuse(std::string_view message, const format::EntryHeader& header);
 
   CommandRun& run_;
@@ -263,14 +269,43 @@ Lookup Extraction::look_up(const format::EntryHeader& header) {
 
 bool Extraction::extract(const format::EntryHeader& header) {
   services::FileServices& files = run_.files;
-  const Settings& settings = run_.settings;
   run_.console.message_then_file_name(style_.progress_word, destination_.name);
   run_.start_entry();
+  const Decoded decoded = decode_to_destination(header);
+  if (decoded.broken && !catalogue_.recovering()) {
+    run_.console.text(kArchiveBroken);
+    services::error_exit();
+  }
+  // -hr: a file whose data failed takes no file's place; the replacement
+  // dropped unclosed leaves the destination as it was.
+  const bool intact = !decoded.broken &&
+                      (!style_.writes_files || decoded.written == header.original_length) &&
+                      run_.checksum.value() == header.checksum;
+  if (!intact && catalogue_.recovering() && style_.writes_files) {
+    destination_.file.reset();
+  } else {
+    files.close_with_date(host::DosStamp{header.time, header.date});
+  }
+  if (decoded.broken) {
+    // -hr: a broken stream fails this entry only.
+    run_.console.text(kArchiveBroken);
+    run_.console.line_end();
+    run_.failure = true;
+  }
+  const bool passed = !decoded.broken && report_checks(header, decoded.written);
+  (passed ? passed_ : failed_) += 1;
+  if (!passed && catalogue_.recovering() && style_.writes_files) settle_failed_file(header);
+  return passed;
+}
+
+// A file is written beside its destination and takes its place only when
+// its data is complete: an existing file (or a link in its place) is
+// replaced, never written through, and a run that stops before the end
+// leaves it as it was.
+Extraction::Decoded Extraction::decode_to_destination(const format::EntryHeader& header) {
+  services::FileServices& files = run_.files;
+  const Settings& settings = run_.settings;
   uint8_t attribute = header.flags & kCreationAttributeBits & settings.attribute_mask;
-  // A file is written beside its destination and takes its place only when
-  // its data is complete: an existing file (or a link in its place) is
-  // replaced, never written through, and a run that stops before the end
-  // leaves it as it was.
   files.create(destination_, attribute, host::CreateMode::kReplacement);
   files.set_current_source(files.archive_source);
   files.set_entry_data_limit(header.data_size());
@@ -279,51 +314,30 @@ bool Extraction::extract(const format::EntryHeader& header) {
   codec::DecodeResult result = decoder_->decode_entry(
       stored, {header.data_size(), header.original_length}, settings.engine.format, written);
   files.clear_entry_data_limit();
-  const bool broken = result == codec::DecodeResult::kBroken;
-  if (broken && !catalogue_.recovering()) {
-    run_.console.text(kArchiveBroken);
-    services::error_exit();
-  }
   files.set_current_destination(destination_);
-  // -hr: a file whose data failed takes no file's place unless -hi keeps it;
-  // a replacement dropped unclosed leaves the destination as it was.
-  const bool intact =
-      !broken && (!style_.writes_files || written.written() == header.original_length) &&
-      run_.checksum.value() == header.checksum;
-  if (!intact && catalogue_.recovering() && style_.writes_files && !settings.keep_partial) {
-    destination_.file.reset();
-  } else {
-    files.close_with_date(host::DosStamp{header.time, header.date});
-  }
-  if (broken) {
-    // -hr: a broken stream fails this entry only.
-    run_.console.text(kArchiveBroken);
-    run_.console.line_end();
-    run_.failure = true;
-  }
-  const bool passed = !broken && report_checks(header, written.written());
-  (passed ? passed_ : failed_) += 1;
-  if (!passed && catalogue_.recovering() && style_.writes_files) settle_failed_file();
-  return passed;
+  return {result == codec::DecodeResult::kBroken, written.written()};
 }
 
-void Extraction::settle_failed_file() {
-  services::FileServices& files = run_.files;
+void Extraction::settle_failed_file(const format::EntryHeader& header) {
   if (!run_.settings.keep_partial) {
     run_.console.message_line(kPartialRemoved);
     return;
   }
-  services::Extension extension = destination_.name.extension;
+  // -hi: the entry is decoded once more, into its own name.
+  const services::Extension extension = destination_.name.extension;
+  services::Extension partial = extension;
   size_t used = 0;
-  while (used < extension.size() && extension[used] != ' ') ++used;
-  extension[std::min<size_t>(used, extension.size() - 1)] = kPartialMark;
-  host::NameRecord kept = destination_.name;
-  kept.extension = extension;
-  files.remove_quietly(kept);
-  files.rename_extension(destination_.name, extension);
+  while (used < partial.size() && partial[used] != ' ') ++used;
+  partial[std::min<size_t>(used, partial.size() - 1)] = kPartialMark;
+  destination_.name.extension = partial;
+  run_.files.set_archive_read_position(catalogue_.header_position().advanced(format::kHeaderSize));
+  run_.start_entry();
+  decode_to_destination(header);
+  run_.files.close_with_date(host::DosStamp{header.time, header.date});
   run_.console.text(kPartialKept);
-  run_.console.file_name(kept);
+  run_.console.file_name(destination_.name);
   run_.console.line_end();
+  destination_.name.extension = extension;
 }
 
 bool Extraction::report_checks(const format::EntryHeader& header, uint64_t written) {

@@ -301,6 +301,10 @@ TEST(RecoveryExtract, AFailedEntryLeavesNoFileUnlessKeptUnderItsOwnName) {
   CliResult over = sandbox.run({"e", "-hr", "-o", "arc", "ONE.TXT"});
   EXPECT_EQ(over.files.at("one.txt"), "mine");
   EXPECT_EQ(over.files.size(), kept.files.size() + 1);
+  // With -hi too: what the entry gave goes beside it under its own name.
+  CliResult both = sandbox.run({"e", "-hr", "-hi", "-o", "arc", "ONE.TXT"});
+  EXPECT_EQ(both.files.at("one.txt"), "mine");
+  EXPECT_EQ(both.files.at("one.tx!"), kept.files.at("one.tx!"));
 }
 
 // Every rewrite under -hr leaves the damage out and keeps the old archive.
