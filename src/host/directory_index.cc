@@ -93,8 +93,16 @@ void DirectoryView::give_aliases(std::map<std::string, FcbName>& earlier) {
   const auto taken = [&](const FcbName& name) {
     return by_form.count(name) != 0 || by_alias.count(name) != 0;
   };
+  // The names without a DOS form, and the second spellings of a DOS name.
+  std::set<std::string> unnamed = without_form;
+  for (const auto& [form, spellings] : by_form) {
+    const std::string chosen = chosen_spelling(spellings, host_spelling(form));
+    for (const std::string& other : spellings) {
+      if (other != chosen) unnamed.insert(other);
+    }
+  }
   std::vector<std::string> fresh;
-  for (const std::string& host_name : without_form) {
+  for (const std::string& host_name : unnamed) {
     const auto before = earlier.find(host_name);
     if (before != earlier.end() && !taken(before->second)) {
       alias_of[host_name] = before->second;
@@ -127,10 +135,10 @@ void DirectoryView::erase(const std::string& host_name) {
     erase_from(by_form, *form);
   } else {
     without_form.erase(host_name);
-    if (const auto alias = alias_of.find(host_name); alias != alias_of.end()) {
-      by_alias.erase(alias->second);
-      alias_of.erase(alias);
-    }
+  }
+  if (const auto alias = alias_of.find(host_name); alias != alias_of.end()) {
+    by_alias.erase(alias->second);
+    alias_of.erase(alias);
   }
   erase_from(by_component, component_key(host_name));
 }

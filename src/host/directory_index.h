@@ -37,7 +37,8 @@ struct DirectoryView {
   bool hidden_seen = false;
 
   // With aliases on (-hd): the DOS alias of each host name without a DOS
-  // form, and the host name of each alias.
+  // form (or whose DOS form stands for another), and the host name of each
+  // alias.
   bool aliased = false;
   std::map<std::string, FcbName> alias_of;
   std::map<FcbName, std::string, FcbLess> by_alias;

@@ -286,24 +286,31 @@ class PosixHost : public Host {
       if (passed.directory) count_tree(dir, host_name, passed);
       passed_over.push_back(std::move(passed));
     };
+    // A name under its alias (-hd): an entry, and the alias it has.
+    const auto take_aliased = [&](const std::string& host_name, const FcbName& alias) {
+      const size_t before = entries.size();
+      take(host_name, alias, true, "");
+      if (entries.size() > before) {
+        aliases.push_back({host_name, alias, (entries.back().attribute & kAttrDirectory) != 0});
+      }
+    };
     for (const auto& [form, spellings] : view.by_form) {
       const std::string chosen = chosen_spelling(spellings, host_spelling(form));
       take(chosen, form, true, "");
       for (const std::string& other : spellings) {
-        if (other != chosen) take(other, form, false, chosen);
+        if (other == chosen) continue;
+        if (const auto alias = view.alias_of.find(other); alias != view.alias_of.end()) {
+          take_aliased(other, alias->second);
+        } else {
+          take(other, form, false, chosen);
+        }
       }
     }
     for (const std::string& host_name : view.without_form) {
-      const auto alias = view.alias_of.find(host_name);
-      if (alias == view.alias_of.end()) {
+      if (const auto alias = view.alias_of.find(host_name); alias != view.alias_of.end()) {
+        take_aliased(host_name, alias->second);
+      } else {
         take(host_name, approximate_dos_form(host_name), false, "");
-        continue;
-      }
-      const size_t before = entries.size();
-      take(host_name, alias->second, true, "");
-      if (entries.size() > before) {
-        aliases.push_back(
-            {host_name, alias->second, (entries.back().attribute & kAttrDirectory) != 0});
       }
     }
     // Entries under an alias take their places in the order of DOS names.

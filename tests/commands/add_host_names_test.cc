@@ -199,5 +199,20 @@ TEST(AddHostNames, WithHdATypedLongNameIsTheFileOrDirectoryOfItsAlias) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
+TEST(AddHostNames, WithHdTheSecondHostNameOfADosNameGetsAnAlias) {
+  CliSandbox sandbox;
+  sandbox.write_file("abc.txt", "lower");
+  sandbox.write_file("ABC.TXT", "upper");
+  CliResult result = sandbox.run({"a", "-hd", "-m0", "arc"});
+  EXPECT_EQ(result.output, kBanner + "\r\n  ABC.TXT as ABC~1.TXT\r\n" + creating() +
+                               stored_line("", "ABC.TXT", 5, true) +
+                               stored_line("", "ABC~1.TXT", 5, false) + file_count(2));
+  EXPECT_EQ(result.exit_status, 0);
+  ArchiveContents contents = read_archive(result.files.at("arc.zop"));
+  ASSERT_EQ(contents.entries.size(), 2u);
+  EXPECT_EQ(contents.entries[0].data, "lower");
+  EXPECT_EQ(contents.entries[1].data, "upper");
+}
+
 }  // namespace
 }  // namespace zop::fixtures
