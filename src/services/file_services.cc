@@ -161,8 +161,9 @@ bool FileServices::open_with_message(FileRecord& record, host::OpenMode mode,
 
 bool FileServices::open(FileRecord& record, host::OpenMode mode) {
   // The new archive being written beside the old one is opened again as it is.
-  if (&record == &archive_destination && held_replacement_) {
-    record.file = std::move(held_replacement_);
+  if (&record == &archive_destination && replacement_pending_ &&
+      record.volume < new_volumes_.size() && new_volumes_[record.volume].file) {
+    record.file = std::move(new_volumes_[record.volume].file);
     record.size = record.file->size().value_or(0);
     record.position = 0;
     record.open = true;
@@ -217,7 +218,8 @@ bool FileServices::close(FileRecord& record) {
   record.open = false;
   if (!record.file) return true;
   if (&record == &archive_destination && replacement_pending_) {
-    held_replacement_ = std::move(record.file);  // its close puts it in place
+    if (new_volumes_.size() <= record.volume) new_volumes_.resize(record.volume + 1);
+    new_volumes_[record.volume].file = std::move(record.file);  // the commit puts it in place
     return true;
   }
   bool closed = true;
@@ -235,8 +237,7 @@ void FileServices::close_quietly(FileRecord& record) {
   // A new archive not yet committed is dropped unclosed: the old one stays.
   if (&record == &archive_destination && replacement_pending_) {
     replacement_pending_ = false;
-    held_replacement_.reset();
-    replacement_lock_.reset();
+    new_volumes_.clear();
     record.file.reset();
     record.open = false;
     return;
@@ -452,6 +453,7 @@ void FileServices::set_archive_read_position(ArchivePosition position) {
   if (settings_.multi_volume && position.volume_ != record.volume) {
     close(record);
     record.name.extension = position.extension_;
+    lock_volume(record.name, position.volume_);
     open_with_message(record, host::OpenMode::kRead, kCantOpenSource);
     record.volume = position.volume_;
   }
@@ -531,7 +533,7 @@ void FileServices::open_archive_for_writing() {
   if (settings_.backup_archive && make_backup()) {
     open_as_source(archive_source);
     create(archive_destination);
-  } else if (!settings_.multi_volume && archive_source.size > 0 && create_replacement_archive()) {
+  } else if (archive_source.size > 0 && create_replacement_archive()) {
     current_destination_ = &archive_destination;
   } else {
     open_with_message(archive_destination, host::OpenMode::kReadWrite, kCantOpenDestination);
@@ -587,39 +589,108 @@ bool FileServices::lock_archive(bool create) {
   }
 }
 
+std::unique_ptr<host::File> FileServices::create_replacement(const host::NameRecord& name,
+                                                             uint32_t volume) {
+  std::unique_ptr<host::File> file;
+  {
+    DirectoryVisit visit(*this, name);
+    file = host_.create(name.drive, name.dos_name(), host::CreateMode::kReplacement,
+                        host::kAttrArchive);
+  }
+  if (!file) return nullptr;
+  if (new_volumes_.size() <= volume) new_volumes_.resize(volume + 1);
+  new_volumes_[volume] = NewVolume{nullptr, file->keep_lock(), name.extension};
+  return file;
+}
+
 bool FileServices::create_replacement_archive() {
   FileRecord& record = archive_destination;
   close_quietly(record);
-  std::unique_ptr<host::File> file;
-  {
-    DirectoryVisit visit(*this, record.name);
-    file = host_.create(record.name.drive, record.name.dos_name(), host::CreateMode::kReplacement,
-                        host::kAttrArchive);
-  }
+  new_volumes_.clear();
+  std::unique_ptr<host::File> file = create_replacement(record.name, 0);
   if (!file) return false;
-  replacement_lock_ = file->keep_lock();
   record.file = std::move(file);
   record.position = 0;
   record.size = 0;
   record.stamp = host_.now();
   record.open = true;
   replacement_pending_ = true;
+  surplus_after_commit_ = false;
   return true;
 }
 
 void FileServices::commit_archive() {
   if (!replacement_pending_) return;
   FileRecord& record = archive_destination;
-  std::unique_ptr<host::File> file =
-      held_replacement_ ? std::move(held_replacement_) : std::move(record.file);
+  if (record.file) close(record);
   record.open = false;
   replacement_pending_ = false;
-  if (!file) return;
-  while (!file->sync() || !file->close()) {
-    if (recover(kCantClose, record.name) == Recovery::kIgnore) return;  // the old one stays
+  place_new_volumes();
+  new_volumes_.clear();
+  if (surplus_after_commit_) {
+    surplus_after_commit_ = false;
+    delete_surplus_volumes();
   }
-  // The new archive holds the name now; its lock takes over from the old one's.
-  if (replacement_lock_) archive_lock_ = std::move(replacement_lock_);
+}
+
+void FileServices::place_new_volumes() {
+  host::NameRecord name = archive_destination.name;
+  // Every volume is on the disk before the first one takes its name: a
+  // failure up to here leaves the old archive whole.
+  for (NewVolume& volume : new_volumes_) {
+    name.extension = volume.extension;
+    while (volume.file && !volume.file->sync()) {
+      if (recover(kCantClose, name) == Recovery::kIgnore) return;
+    }
+  }
+  for (size_t index = 0; index < new_volumes_.size(); ++index) {
+    NewVolume& volume = new_volumes_[index];
+    if (!volume.file) continue;
+    name.extension = volume.extension;
+    while (!volume.file->close()) {
+      // The volumes not yet in place stay as they were.
+      if (recover(kCantClose, name) == Recovery::kIgnore) return;
+    }
+    // The new file holds the name now; its lock takes over from the old one's.
+    if (index == 0) {
+      if (volume.lock) archive_lock_ = std::move(volume.lock);
+    } else {
+      hold_volume_lock(volume.extension, std::move(volume.lock));
+    }
+  }
+}
+
+void FileServices::hold_volume_lock(const Extension& extension,
+                                    std::unique_ptr<host::FileLock> lock) {
+  if (!lock) return;
+  for (auto& [held, old_lock] : volume_locks_) {
+    if (held == extension) {
+      old_lock = std::move(lock);
+      return;
+    }
+  }
+  volume_locks_.emplace_back(extension, std::move(lock));
+}
+
+void FileServices::lock_volume(const host::NameRecord& name, uint32_t volume) {
+  if (volume == 0) return;
+  for (const auto& [held, lock] : volume_locks_) {
+    if (held == name.extension) return;
+  }
+  for (;;) {
+    host::Host::LockResult result;
+    {
+      DirectoryVisit visit(*this, name);
+      result = host_.lock(name.drive, name.dos_name(), archive_lock_mode, false);
+    }
+    if (result.lock) {
+      volume_locks_.emplace_back(name.extension, std::move(result.lock));
+      return;
+    }
+    if (!result.busy) return;  // missing: opening it reports that
+    // Another run holds it: the volume cannot be opened now.
+    if (recover(kCantOpenSource, name) == Recovery::kIgnore) return;
+  }
 }
 
 }  // namespace zop::services

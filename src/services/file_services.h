@@ -120,6 +120,10 @@ class FileServices {
   // disk, then renamed over it in one step (and the directory flushed).
   // Until then every close of the archive destination keeps the new file
   // open, and an error exit discards it, leaving the old archive as it was.
+  // With volumes, every volume written is a new file beside the old one:
+  // all of them reach the disk first, then each takes its name, first to
+  // last, each rename flushed before the next; the old volumes past the new
+  // last one are deleted after that.
   void commit_archive();
 
   ArchivePosition archive_read_position() const;
@@ -262,6 +266,16 @@ class FileServices {
   // The archive destination as a replacement beside the archive; false when
   // the directory takes none.
   bool create_replacement_archive();
+  // A new file beside the named one that takes its name when it is closed,
+  // kept as the archive destination's volume `volume`.
+  std::unique_ptr<host::File> create_replacement(const host::NameRecord& name, uint32_t volume);
+  // Puts every new volume in its place (see commit_archive).
+  void place_new_volumes();
+  // Takes the lock on a further volume of the archive as the run opens it
+  // (held to the end of the run), unless it is held already; the first
+  // volume holds the archive's lock.
+  void lock_volume(const host::NameRecord& name, uint32_t volume);
+  void hold_volume_lock(const Extension& extension, std::unique_ptr<host::FileLock> lock);
   // Enters one level (or a whole path), following links unless `no_links`.
   bool enter(uint8_t drive, const std::string& path, bool no_links);
   size_t read_file(FileRecord& record, uint8_t* buffer, size_t count);
@@ -299,9 +313,19 @@ class FileServices {
   EntryChecksum& checksum_;
   bool& failure_mark_;
   std::unique_ptr<host::FileLock> archive_lock_;
-  std::unique_ptr<host::FileLock> replacement_lock_;  // of the new archive, kept past its close
-  std::unique_ptr<host::File> held_replacement_;      // closed by the commands, still open
+  // Locks on the further volumes, by extension: the volumes read, and those
+  // written (taken over from the new volumes once they hold the names).
+  std::vector<std::pair<Extension, std::unique_ptr<host::FileLock>>> volume_locks_;
+  // A new volume written beside the old one (the archive itself is volume 0):
+  // its file while the commands have it closed, and the lock it holds.
+  struct NewVolume {
+    std::unique_ptr<host::File> file;
+    std::unique_ptr<host::FileLock> lock;
+    Extension extension{};
+  };
+  std::vector<NewVolume> new_volumes_;  // by volume, while a replacement is pending
   bool replacement_pending_ = false;
+  bool surplus_after_commit_ = false;  // the old volumes past the new end go after the commit
   const host::NameRecord* links_refused_for_ = nullptr;
   FileRecord* current_source_;
   FileRecord* current_destination_;

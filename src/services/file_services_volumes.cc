@@ -130,6 +130,7 @@ bool FileServices::cross_source_volume() {
     if (entry_data_limit_) entry_data_limit_ = 0;
     return false;
   }
+  lock_volume(record.name, volume);
   open_with_message(record, host::OpenMode::kRead, kCantOpenSource);
   record.volume = volume;
   record.position = header_skip(record.size) + carry;
@@ -216,13 +217,25 @@ void FileServices::start_next_destination_volume() {
   if (names_earlier_volume(first_destination_extension_, volume, record.name.extension)) {
     fatal(kTooManyVolumes, record.name);
   }
-  if (exists) {
+  if (replacement_pending_) {
+    // Beside the old volume of that name, like the first.
+    for (;;) {
+      record.file = create_replacement(record.name, volume);
+      if (record.file) break;
+      if (recover(kCantOpenDestination, record.name) == Recovery::kIgnore) break;
+    }
+    record.open = record.file != nullptr;
+    record.position = 0;
+    record.size = 0;
+  } else if (exists) {
+    lock_volume(record.name, volume);
     open_with_message(record, host::OpenMode::kReadWrite, kCantOpenDestination);
     record.size = 0;  // written over from its start; its size is set when it is closed
   } else {
     FileRecord* destination = current_destination_;
     create(record);
     current_destination_ = destination;
+    lock_volume(record.name, volume);
   }
   record.volume = volume;
   last_destination_volume_ = volume;
@@ -237,13 +250,25 @@ void FileServices::start_next_destination_volume() {
 void FileServices::enter_destination_volume(uint32_t volume, const Extension& extension) {
   FileRecord& record = archive_destination;
   record.name.extension = extension;
-  open_with_message(record, host::OpenMode::kReadWrite, kCantOpenDestination);
   record.volume = volume;
+  if (replacement_pending_) {
+    open(record, host::OpenMode::kReadWrite);  // the new volume written in this run
+  } else {
+    open_with_message(record, host::OpenMode::kReadWrite, kCantOpenDestination);
+  }
   continuation_pending_ =
       volume > 0 && volume < header_owner_.size() && header_owner_[volume] == entry_number_;
 }
 
 void FileServices::discard_volumes_after_current() {
+  if (replacement_pending_) {
+    // New volumes not yet in place go unplaced: the old ones stay.
+    if (new_volumes_.size() > archive_destination.volume + 1) {
+      new_volumes_.resize(archive_destination.volume + 1);
+    }
+    last_destination_volume_ = archive_destination.volume;
+    return;
+  }
   host::NameRecord name = archive_destination.name;
   for (uint32_t volume = archive_destination.volume; volume < last_destination_volume_; ++volume) {
     name.extension = next_volume_extension(name.extension);
@@ -254,6 +279,10 @@ void FileServices::discard_volumes_after_current() {
 
 void FileServices::delete_surplus_volumes() {
   if (!settings_.multi_volume || settings_.delete_backup_at_end) return;
+  if (replacement_pending_) {
+    surplus_after_commit_ = true;
+    return;
+  }
   host::NameRecord name = archive_destination.name;
   for (uint32_t volume = archive_destination.volume + 1;; ++volume) {
     name.extension = next_volume_extension(name.extension);

@@ -111,5 +111,103 @@ TEST(Crash, AMoveKeepsEverySourceTheArchiveOnTheDiskDoesNotHold) {
   }
 }
 
+// --- Volumes ---------------------------------------------------------------------
+
+const std::vector<std::pair<std::string, std::string>>& large_files() {
+  static const std::vector<std::pair<std::string, std::string>> list = {
+      {"\\A.TXT", numbered_lines(300)},
+      {"\\B.BIN", random_bytes(90000, 2)},
+      {"\\C.TXT", numbered_lines(40)},
+      {"\\D.BIN", random_bytes(75000, 3)}};
+  return list;
+}
+
+// The volume files of the drive (the archive first), by name.
+Snapshot volumes_of(const Snapshot& files) {
+  Snapshot volumes;
+  for (const auto& [path, bytes] : files) {
+    if (path.starts_with("\\ARC.Z")) volumes[path] = bytes;
+  }
+  return volumes;
+}
+
+// The volumes as a reader reaches them: from the archive on, while the next exists.
+std::vector<std::string> volume_chain(const Snapshot& files) {
+  std::vector<std::string> chain;
+  if (files.count(kArchive) == 0) return chain;
+  chain.push_back(files.at(kArchive));
+  for (int volume = 1;; ++volume) {
+    const std::string name =
+        std::string("\\ARC.Z") + char('0' + volume / 10) + char('0' + volume % 10);
+    if (files.count(name) == 0) return chain;
+    chain.push_back(files.at(name));
+  }
+}
+
+Snapshot run_on_volumes(const std::vector<std::string>& arguments, const Snapshot& volumes, int nth,
+                        int* changes = nullptr) {
+  MemoryHost memory;
+  for (const auto& [path, bytes] : volumes) memory.add_file(0, path, bytes);
+  for (const auto& [path, data] : large_files()) {
+    memory.add_file(0, path, data + "changed", host::kAttrArchive, kNew);
+  }
+  FaultyHost host(memory);
+  if (nth > 0) host.crash_before_change(nth, [&memory] { memory.crash(); });
+  const int status = startup::run_zop(host, arguments);
+  if (changes != nullptr) *changes = host.changes();
+  if (nth == 0) {
+    EXPECT_EQ(status, 0);
+    memory.crash();
+  }
+  return snapshot_of(memory);
+}
+
+// A crash at any change of a rewrite of several volumes leaves, as a reader
+// reaches them, the new volumes up to some volume and the old ones from
+// there: the new volumes all reach the disk before the first takes its
+// name, and they take their names first to last. No volume is ever a
+// mixture of both, the old set stays whole until the first rename, and the
+// old volumes past the new end go only once the new set is complete.
+TEST(Crash, ARewriteOfVolumesLeavesNewVolumesThenOldOnesAtEveryChange) {
+  MemoryHost memory;
+  for (const auto& [path, data] : large_files()) {
+    memory.add_file(0, path, data, host::kAttrArchive, kOld);
+  }
+  ASSERT_EQ(startup::run_zop(memory, {"a", "-v", "arc", "*.*"}), 0);
+  const Snapshot before = volumes_of(snapshot_of(memory));
+  ASSERT_EQ(before.size(), 3u);
+  const std::vector<std::string> old_chain = volume_chain(before);
+  const struct {
+    std::string name;
+    std::vector<std::string> arguments;
+    size_t volumes_after;
+  } cases[] = {
+      {"update", {"u", "-v", "arc", "*.*"}, 3},
+      {"delete", {"d", "-v", "arc", "b.bin"}, 2},
+      {"delete all but the first volume's", {"d", "-v", "arc", "*.bin"}, 1},
+  };
+  for (const auto& c : cases) {
+    int changes = 0;
+    const Snapshot finished = volumes_of(run_on_volumes(c.arguments, before, 0, &changes));
+    ASSERT_EQ(finished.size(), c.volumes_after) << c.name;
+    const std::vector<std::string> new_chain = volume_chain(finished);
+    ASSERT_EQ(new_chain.size(), c.volumes_after) << c.name;
+    std::vector<std::vector<std::string>> allowed;
+    for (size_t k = 0; k <= new_chain.size(); ++k) {
+      std::vector<std::string> state(new_chain.begin(), new_chain.begin() + k);
+      for (size_t i = k; i < old_chain.size(); ++i) state.push_back(old_chain[i]);
+      allowed.push_back(state);
+    }
+    allowed.push_back(new_chain);
+    for (int nth = 1; nth <= changes; ++nth) {
+      const std::vector<std::string> left = volume_chain(run_on_volumes(c.arguments, before, nth));
+      size_t k = 0;
+      while (k < allowed.size() && allowed[k] != left) ++k;
+      EXPECT_LT(k, allowed.size()) << c.name << ", crash before change " << nth << " of " << changes
+                                   << ": " << left.size() << " volumes";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zop::fixtures

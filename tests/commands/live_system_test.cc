@@ -200,6 +200,49 @@ TEST(LiveSystem, ALockedArchiveIsReportedByNameAndLeftAsItWas) {
   EXPECT_EQ(sandbox.run({"a", "arc", "a1.txt"}).exit_status, 0);
 }
 
+// A lock on a further volume counts as the archive's: every volume a run
+// reads or writes is locked as it is opened.
+TEST(LiveSystem, ALockedFurtherVolumeIsReportedByNameAndLeftAsItWas) {
+  CliSandbox sandbox;
+  std::string noise;
+  for (uint32_t state = 7; noise.size() < 150000;) {
+    state = state * 1103515245 + 12345;
+    noise += static_cast<char>(state >> 23);
+  }
+  sandbox.write_file("noise.bin", noise);
+  sandbox.write_file("note.txt", numbered_lines(50));
+  ASSERT_EQ(sandbox.run({"a", "-v", "arc", "noise.bin", "note.txt"}).exit_status, 0);
+  const std::map<std::string, std::string> before = sandbox.run({"l", "-v", "arc"}).files;
+  ASSERT_EQ(before.count("arc.z02"), 1u);
+  const std::string message =
+      "\r\nCan't open as source " + field("ARC.Z01") + "\r\nRetry, Ignore or Abort? ";
+  const struct {
+    int held;
+    std::vector<std::string> arguments;
+    bool refused;
+  } cases[] = {
+      {LOCK_EX, {"l", "-v", "arc"}, true},
+      {LOCK_SH, {"d", "-v", "arc", "note.txt"}, true},
+      {LOCK_SH, {"u", "-v", "arc", "note.txt"}, true},
+      {LOCK_SH, {"t", "-v", "arc"}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string name =
+        c.arguments.front() + (c.held == LOCK_EX ? " under a writer" : " under a reader");
+    HeldLock lock(sandbox.root() + "/arc.z01", c.held);
+    CliResult result = sandbox.run(c.arguments);
+    for (const char* volume : {"arc.zop", "arc.z01", "arc.z02"}) {
+      EXPECT_EQ(result.files.at(volume), before.at(volume)) << name << " " << volume;
+    }
+    if (c.refused) {
+      EXPECT_EQ(result.exit_status, 2) << name;
+      EXPECT_NE(result.output.find(message), std::string::npos) << name << result.output;
+    } else {
+      EXPECT_EQ(result.exit_status, 0) << name << result.output;
+    }
+  }
+}
+
 TEST(LiveSystem, ReadingCommandsWorkFromADirectoryTheUserCannotWrite) {
   CliSandbox sandbox;
   write_sources(sandbox, "", "a", 3);

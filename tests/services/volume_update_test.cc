@@ -29,6 +29,7 @@ TEST_F(VolumeUpdateTest, AShorterRewriteDeletesTheSurplusVolumesUnlessMinusHk) {
     files.update_continuation_header();
     files.close_with_date(std::nullopt);
     files.delete_surplus_volumes();
+    files.commit_archive();  // the old volumes go once the new ones are in place
     const std::vector<std::string> kept = {"ARC.Z01", "ARC.Z02", "ARC.Z03", "ARC.ZOP"};
     const std::vector<std::string> deleted = {"ARC.Z01", "ARC.ZOP"};
     EXPECT_EQ(names(), keep ? kept : deleted);
@@ -36,11 +37,11 @@ TEST_F(VolumeUpdateTest, AShorterRewriteDeletesTheSurplusVolumesUnlessMinusHk) {
   }
 }
 
-TEST_F(VolumeUpdateTest, TheOldVolumesAreReadWhileTheArchiveIsRewrittenInPlace) {
+TEST_F(VolumeUpdateTest, TheOldVolumesAreReadWhileTheArchiveIsRewritten) {
   files.open_archive_for_update();
   EXPECT_TRUE(
       same_bytes(read(kVolumeSize + 100), std::string(kVolumeSize, 'a') + std::string(100, '1')));
-  // Volume 1 is written over from its start, behind the reading.
+  // Volume 1 is written anew, beside the old one that is still read.
   write(std::string(kVolumeSize + 10, 'n'));
   EXPECT_EQ(read(4900), std::string(4900, '1'));
   EXPECT_EQ(read(3), "222");
