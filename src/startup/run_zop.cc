@@ -63,7 +63,7 @@ void apply_environment(Run& run) {
 }
 
 // Start-up from the reading of the options to the handler's end.
-[[noreturn]] void run_command(Run& run, CommandHandler handler) {
+void run_command(Run& run, CommandHandler handler) {
   run.startup_directory = run.host.save_directory(0);
   host::NameRecord& archive = run.files.archive_source.name;
   if (!parse_options_and_name(run, archive)) services::error_exit(std::string(kNoArchiveName));
@@ -73,7 +73,6 @@ void apply_environment(Run& run) {
   run.memory.lay_out(1);
   commands::CommandRun command_run = run.command_run();
   handler(command_run);
-  services::normal_exit();
 }
 
 // The spellings a Linux user tries first. They act only as the first
@@ -84,6 +83,9 @@ constexpr std::string_view kVersionFlag = "--version";
 
 int run_program(Run& run, const std::vector<std::string>& arguments,
                 std::span<const CommandEntry> commands) {
+  // A handler that returns ends the run as normal_exit() would, without
+  // the cost of unwinding to here.
+  services::ProgramExit end{services::ExitMode::kNormal, {}};
   try {
     if (!arguments.empty() && arguments[0] == kVersionFlag) {
       run.console.text(version_text());
@@ -113,10 +115,11 @@ int run_program(Run& run, const std::vector<std::string>& arguments,
     run.command = letter;
     run_command(run, entry->handler);
   } catch (services::ProgramExit& exit) {
-    return finish_run(run, std::move(exit));
+    end = std::move(exit);
   } catch (std::bad_alloc&) {
-    return finish_run(run, {services::ExitMode::kError, services::kMemoryMessage});
+    end = {services::ExitMode::kError, services::kMemoryMessage};
   }
+  return finish_run(run, std::move(end));
 }
 
 }  // namespace
