@@ -2,6 +2,10 @@
 
 #include <bit>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace zop::codec {
 namespace {
 
@@ -75,26 +79,36 @@ constexpr MergeTables make_merge_tables() {
 
 constexpr MergeTables kMerge = make_merge_tables();
 
-// Bit i of the 16-bit x moved to bit 2i.
-inline uint32_t spread(uint32_t x) {
-  return static_cast<uint32_t>(kMerge.spread[x >> 8]) << 16 | kMerge.spread[x & 0xFF];
-}
-
-// Reads a string's bits through the area, a peek per step.
-class AreaCursor {
- public:
-  AreaCursor(const BitArea& area, uint32_t position) : area_(area), position_(position) {}
-
-  // Hands the next bits to the 1 bits of `targets` (16 bits), as deposit does.
-  uint32_t deposit(uint32_t targets) {
-    uint64_t word = area_.peek57(position_);
+// The bit steps of the merge through the tables, on any processor.
+struct TableBits {
+  static uint32_t ones(uint32_t x) { return kMerge.ones[x >> 8] + kMerge.ones[x & 0xFF]; }
+  // Bit i of the 16-bit x moved to bit 2i.
+  static uint32_t spread(uint32_t x) {
+    return static_cast<uint32_t>(kMerge.spread[x >> 8]) << 16 | kMerge.spread[x & 0xFF];
+  }
+  // The top bits of `word` placed at the 1 bits of the 16-bit `targets`, the
+  // first at the highest.
+  static uint32_t deposit(uint64_t word, uint32_t targets) {
     uint32_t placed = 0;
     for (int shift = 12; shift >= 0; shift -= 4) {
       uint32_t nibble = (targets >> shift) & 15;
       placed |= static_cast<uint32_t>(kMerge.deposit[nibble][word >> 60]) << shift;
       word <<= kMerge.ones[nibble];
     }
-    position_ += kMerge.ones[targets >> 8] + kMerge.ones[targets & 0xFF];
+    return placed;
+  }
+};
+
+// Reads a string's bits through the area, a peek per step.
+template <class Bits>
+class AreaCursor {
+ public:
+  AreaCursor(const BitArea& area, uint32_t position) : area_(area), position_(position) {}
+
+  // Hands the next bits to the 1 bits of `targets` (16 bits), as deposit does.
+  uint32_t deposit(uint32_t targets) {
+    uint32_t placed = Bits::deposit(area_.peek57(position_), targets);
+    position_ += Bits::ones(targets);
     return placed;
   }
 
@@ -131,7 +145,100 @@ class AreaWriter {
   uint32_t ones_ = 0;
 };
 
+// Rebuilds the first 2 * pair_count bits of a split string at `position`
+// from its nested strings; the number of 1 bits rebuilt.
+template <class Bits>
+inline uint32_t merge_pairs(BitArea& area, const PairMerge& merge) {
+  AreaCursor<Bits> equal_bits(area, merge.equal_at);
+  AreaCursor<Bits> mixed_bits(area, merge.mixed_at);
+  AreaWriter out(area, merge.position);
+  uint32_t mode = merge.mode;
+  uint32_t other_seen = 0;  // outermost string: the last equal pair was an other one
+  for (uint32_t k = 0; k < merge.pair_count; k += 16) {
+    const uint32_t n = merge.pair_count - k < 16 ? merge.pair_count - k : 16;
+    // Pairs past the string's end read as cheap pairs and are not stored.
+    const uint32_t stored = 0xFFFF0000u >> n & 0xFFFF;
+    const uint32_t pair_bits = static_cast<uint32_t>(area.peek57(merge.pair_at + k) >> 48) & stored;
+    const uint32_t mixed = equal_bits.deposit(pair_bits);
+    const uint32_t rising = mixed_bits.deposit(mixed);  // mixed pairs that are 01
+    const uint32_t others = pair_bits & ~mixed;
+    uint32_t modes = mode ? 0xFFFF : 0;  // the mode each pair is read in
+    if (merge.outermost) {
+      modes = 0;
+      for (int shift = 12; shift >= 0; shift -= 4) {
+        uint32_t step = kMerge.adapt[other_seen][(mixed >> shift) & 15][(others >> shift) & 15];
+        modes |= ((mode ? 15 : 0) ^ (step & 15)) << shift;
+        mode ^= (step >> 4) & 1;
+        other_seen = (step >> 5) & 1;
+      }
+    }
+    const uint32_t kinds = (modes ^ others) & ~mixed;  // both bits of every equal pair
+    const uint32_t first = (kinds | (mixed & ~rising)) & stored;
+    const uint32_t second = (kinds | rising) & stored;
+    const uint32_t rebuilt = Bits::spread(first) << 1 | Bits::spread(second);
+    out.put(rebuilt >> (32 - 2 * n), static_cast<int>(2 * n),
+            Bits::ones(first) + Bits::ones(second));
+  }
+  out.flush();
+  return out.ones();
+}
+
+#if defined(__x86_64__)
+// The same steps by single instructions, on processors that have them
+// (written out, so that they sit inside the merge loop of a program built
+// for every processor, and run only once the processor has been asked).
+struct DepositBits {
+  static uint32_t ones(uint32_t x) {
+    uint32_t count;
+    asm("popcnt %1, %0" : "=r"(count) : "rm"(x) : "cc");
+    return count;
+  }
+  // The low bits of `bits` placed at the 1 bits of `mask`, lowest first.
+  static uint32_t place(uint32_t bits, uint32_t mask) {
+    uint32_t placed;
+    asm("pdep %2, %1, %0" : "=r"(placed) : "r"(bits), "rm"(mask));
+    return placed;
+  }
+  static uint32_t spread(uint32_t x) { return place(x, 0x55555555u); }
+  static uint32_t deposit(uint64_t word, uint32_t targets) {
+    // No targets: any bits, none placed.
+    const uint32_t count = ones(targets);
+    return place(static_cast<uint32_t>(word >> ((64 - count) & 63)), targets);
+  }
+};
+
+uint32_t merge_pairs_deposited(BitArea& area, const PairMerge& merge) {
+  return merge_pairs<DepositBits>(area, merge);
+}
+
+// Whether the processor deposits bits in one quick instruction: it has the
+// instructions, and is not of the family that runs them as slow microcode.
+bool deposits_quickly() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_POPCNT) == 0) return false;
+  const unsigned family = ((eax >> 8) & 15) + ((eax >> 20) & 255);
+  unsigned vendor_b = 0, vendor_c = 0, vendor_d = 0, top = 0;
+  __get_cpuid(0, &top, &vendor_b, &vendor_c, &vendor_d);
+  const bool amd = vendor_b == 0x68747541;  // "Auth"
+  if (amd && family < 0x19) return false;
+  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_BMI2) != 0;
+}
+
+// One processor query per run, made when the first split string comes.
+MergePairs choose_merge_pairs() {
+  static const MergePairs chosen =
+      deposits_quickly() ? merge_pairs_deposited : merge_pairs_by_tables;
+  return chosen;
+}
+#else
+MergePairs choose_merge_pairs() { return merge_pairs_by_tables; }
+#endif
+
 }  // namespace
+
+uint32_t merge_pairs_by_tables(BitArea& area, const PairMerge& merge) {
+  return merge_pairs<TableBits>(area, merge);
+}
 
 SplitCounts PairSplitDecoder::read_raw(uint32_t position, uint32_t length) {
   SplitCounts counts;
@@ -165,40 +272,10 @@ SplitCounts PairSplitDecoder::read_string(uint32_t position, uint32_t length, bo
   read_string(mixed_at, equals.ones, false);
   note_end(static_cast<uint64_t>(position) + length);
 
-  AreaCursor equal_bits(area_, equal_at);
-  AreaCursor mixed_bits(area_, mixed_at);
-  AreaWriter out(area_, position);
-  uint32_t other_seen = 0;  // outermost string: the last equal pair was an other one
-  for (uint32_t k = 0; k < pair_count; k += 16) {
-    const uint32_t n = pair_count - k < 16 ? pair_count - k : 16;
-    // Pairs past the string's end read as cheap pairs and are not stored.
-    const uint32_t stored = 0xFFFF0000u >> n & 0xFFFF;
-    const uint32_t pair_bits = static_cast<uint32_t>(area_.peek57(pair_at + k) >> 48) & stored;
-    const uint32_t mixed = equal_bits.deposit(pair_bits);
-    const uint32_t rising = mixed_bits.deposit(mixed);  // mixed pairs that are 01
-    const uint32_t others = pair_bits & ~mixed;
-    uint32_t modes = mode ? 0xFFFF : 0;  // the mode each pair is read in
-    if (outermost) {
-      modes = 0;
-      for (int shift = 12; shift >= 0; shift -= 4) {
-        uint32_t step = kMerge.adapt[other_seen][(mixed >> shift) & 15][(others >> shift) & 15];
-        modes |= ((mode ? 15 : 0) ^ (step & 15)) << shift;
-        mode ^= (step >> 4) & 1;
-        other_seen = (step >> 5) & 1;
-      }
-    }
-    const uint32_t kinds = (modes ^ others) & ~mixed;  // both bits of every equal pair
-    const uint32_t first = (kinds | (mixed & ~rising)) & stored;
-    const uint32_t second = (kinds | rising) & stored;
-    const uint32_t rebuilt = spread(first) << 1 | spread(second);
-    out.put(rebuilt >> (32 - 2 * n), static_cast<int>(2 * n),
-            kMerge.ones[first >> 8] + kMerge.ones[first & 0xFF] + kMerge.ones[second >> 8] +
-                kMerge.ones[second & 0xFF]);
-  }
-  out.flush();
-
+  if (merge_pairs_ == nullptr) merge_pairs_ = choose_merge_pairs();
   SplitCounts counts;
-  counts.ones = out.ones();
+  counts.ones =
+      merge_pairs_(area_, {position, pair_at, equal_at, mixed_at, pair_count, mode, outermost});
   counts.ones_before_last = counts.ones;
   if (length & 1) {
     uint32_t last = area_.get(pair_at + pair_count);

@@ -26,14 +26,36 @@ struct SplitCounts {
   uint32_t ones_before_last = 0;  // 1 bits excluding the string's last bit
 };
 
+// Where a split string's nested strings lie, for the merge that rebuilds it.
+struct PairMerge {
+  uint32_t position;
+  uint32_t pair_at;
+  uint32_t equal_at;
+  uint32_t mixed_at;
+  uint32_t pair_count;
+  uint32_t mode;
+  bool outermost;
+};
+// Rebuilds the pairs; the number of 1 bits rebuilt.
+using MergePairs = uint32_t (*)(BitArea& area, const PairMerge& merge);
+// The merge through tables, which every processor runs. The decoder takes
+// a quicker one where the processor has its instructions.
+uint32_t merge_pairs_by_tables(BitArea& area, const PairMerge& merge);
+
 class PairSplitDecoder {
  public:
   // Thresholds below 2 would let a one-bit string split forever; they act as 2.
-  PairSplitDecoder(BitReader& input, BitArea& area, int threshold)
-      : input_(input), area_(area), threshold_(threshold < 2 ? 2u : static_cast<uint32_t>(threshold)) {}
+  // `merge`: the merge to use, else the quickest the processor runs.
+  PairSplitDecoder(BitReader& input, BitArea& area, int threshold, MergePairs merge = nullptr)
+      : input_(input),
+        area_(area),
+        threshold_(threshold < 2 ? 2u : static_cast<uint32_t>(threshold)),
+        merge_pairs_(merge) {}
 
   // Decodes a string of `length` bits into the area at `position`.
-  SplitCounts read(uint32_t position, uint32_t length) { return read_string(position, length, true); }
+  SplitCounts read(uint32_t position, uint32_t length) {
+    return read_string(position, length, true);
+  }
 
   // The furthest (unwrapped) bit position written so far.
   uint64_t high_water() const { return high_water_; }
@@ -49,6 +71,7 @@ class PairSplitDecoder {
   BitArea& area_;
   uint32_t threshold_;
   uint64_t high_water_ = 0;
+  MergePairs merge_pairs_ = nullptr;  // chosen for the processor at the first split string
 };
 
 }  // namespace zop::codec

@@ -15,9 +15,9 @@
 #include "codec/huffman.h"
 #include "codec/length_table_reader.h"
 #include "codec/length_table_writer.h"
+#include "codec/memory_io.h"
 #include "codec/pair_split_decoder.h"
 #include "codec/tree_section_reader.h"
-#include "codec/memory_io.h"
 #include "test_io.h"
 
 namespace zop::codec {
@@ -109,45 +109,48 @@ TEST(CodeRoundTripTest, LengthTablesReadBackAndMatchTheirCost) {
 }
 
 TEST(CodeRoundTripTest, BitStringListsReadBackByThePairSplitDecoder) {
-  std::mt19937 random(22);
-  BitArea area(1 << 17);
-  for (int round = 0; round < 300; ++round) {
-    BitStringList list;
-    int strings = static_cast<int>(random() % 5);
-    for (int i = 0; i < strings; ++i) {
-      BitSequence s;
-      size_t length = random() % (round % 10 == 0 ? 20000 : 300);
-      int ones_in_16 = static_cast<int>(random() % 17);
-      bool runs = random() % 2;
-      bool bit = false;
-      for (size_t j = 0; j < length; ++j) {
-        if (!runs || random() % 8 == 0) bit = static_cast<int>(random() % 16) < ones_in_16;
-        s.push_bit(bit);
+  // The merge the processor runs quickest, and the one through tables.
+  for (MergePairs merge : {MergePairs{nullptr}, &merge_pairs_by_tables}) {
+    std::mt19937 random(22);
+    BitArea area(1 << 17);
+    for (int round = 0; round < 300; ++round) {
+      BitStringList list;
+      int strings = static_cast<int>(random() % 5);
+      for (int i = 0; i < strings; ++i) {
+        BitSequence s;
+        size_t length = random() % (round % 10 == 0 ? 20000 : 300);
+        int ones_in_16 = static_cast<int>(random() % 17);
+        bool runs = random() % 2;
+        bool bit = false;
+        for (size_t j = 0; j < length; ++j) {
+          if (!runs || random() % 8 == 0) bit = static_cast<int>(random() % 16) < ones_in_16;
+          s.push_bit(bit);
+        }
+        list.add(s);
       }
-      list.add(s);
+      PairSplitSettings settings{static_cast<uint8_t>(2 + random() % 40),
+                                 static_cast<uint8_t>(round % 9 == 0 ? 255 : random() % 6)};
+      int offset = round % 8;
+      auto [bytes, end] =
+          written(offset, [&](BitWriter& w) { write_bit_string_list(w, list, settings); });
+      Reading in(bytes, offset);
+      ASSERT_TRUE(in.started);
+      bool coded = in.reader.bit();
+      size_t first = 0;
+      for (uint32_t length : list.lengths) {
+        if (coded) {
+          PairSplitDecoder decoder(in.reader, area, settings.threshold, merge);
+          decoder.read(0, length);
+        } else {
+          in.reader.copy_to(area, 0, length);
+        }
+        for (uint32_t j = 0; j < length; ++j) {
+          ASSERT_EQ(area.get(j), list.bits.bit(first + j)) << round << " " << j;
+        }
+        first += length;
+      }
+      ASSERT_EQ(in.reader.bits_read(), end) << round;
     }
-    PairSplitSettings settings{static_cast<uint8_t>(2 + random() % 40),
-                               static_cast<uint8_t>(round % 9 == 0 ? 255 : random() % 6)};
-    int offset = round % 8;
-    auto [bytes, end] =
-        written(offset, [&](BitWriter& w) { write_bit_string_list(w, list, settings); });
-    Reading in(bytes, offset);
-    ASSERT_TRUE(in.started);
-    bool coded = in.reader.bit();
-    size_t first = 0;
-    for (uint32_t length : list.lengths) {
-      if (coded) {
-        PairSplitDecoder decoder(in.reader, area, settings.threshold);
-        decoder.read(0, length);
-      } else {
-        in.reader.copy_to(area, 0, length);
-      }
-      for (uint32_t j = 0; j < length; ++j) {
-        ASSERT_EQ(area.get(j), list.bits.bit(first + j)) << round << " " << j;
-      }
-      first += length;
-    }
-    ASSERT_EQ(in.reader.bits_read(), end) << round;
   }
 }
 
