@@ -67,8 +67,9 @@ std::string_view typed_name_part(std::string_view word) {
 }
 
 // Whether a typed name part is an 8.3 name or pattern ("*" and "?" count as
-// name characters).
+// name characters); an empty one is "*.*".
 bool fits_dos_form(std::string_view name_part) {
+  if (name_part.empty()) return true;
   std::string letters(name_part);
   std::replace_if(
       letters.begin(), letters.end(), [](char c) { return c == '*' || c == '?'; }, 'A');

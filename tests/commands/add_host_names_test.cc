@@ -76,16 +76,24 @@ TEST(AddHostNames, ATypedNameWithoutDosFormIsReportedByTheNameTyped) {
   sandbox.write_file("verylongname.txt", "long");
   sandbox.write_file("sub/Another Long.Name", "long");
   sandbox.write_file("a.c", "alpha");
+  sandbox.make_directory("empty");
   CliResult result = sandbox.run({"a", "-m0", "arc", "VeryLongName.txt", "missing_long_name.txt",
-                                  "sub/another", "a.c", "nothere.c"});
+                                  "sub/another", "empty/", "a.c", "nothere.c"});
   EXPECT_EQ(result.output, kBanner + "\r\n  No DOS name, passed over: verylongname.txt\r\n" +
                                "  Can't find file missing_long_name.txt\r\n" +
                                // 8.3 names typed are reported as before.
                                "  Can't find file SUB\\" + field("ANOTHER") + "\r\n" +
+                               "  Can't find file EMPTY\\" + field("*.*") + "\r\n" +
                                "  Can't find file " + field("NOTHERE.C") + "\r\n" +
                                "  Passed over: 1 file\r\n" + creating() +
                                stored_line("", "A.C", 5, true) + file_count(1));
   EXPECT_EQ(result.exit_status, 1);
+  // The implicit "*.*" that finds nothing, as before.
+  CliRun nothing;
+  nothing.arguments = {"a", "arc"};
+  nothing.working_directory = "empty";
+  EXPECT_EQ(sandbox.run(nothing).output,
+            kBanner + "  Can't find file " + field("*.*") + "\r\n\r\nNothing to do!\r\n");
 }
 
 TEST(AddHostNames, OneDirectoryByEverySpellingOfItsPath) {
