@@ -270,7 +270,7 @@ bool FileServices::remove(const host::NameRecord& name) {
 }
 
 std::optional<FileServices::ReadAhead> FileServices::read_ahead(const host::NameRecord& name,
-                                                               uint64_t limit) {
+                                                                uint64_t limit) {
   std::unique_ptr<host::File> file;
   {
     DirectoryVisit visit(*this, name);
@@ -631,6 +631,13 @@ void FileServices::commit_archive() {
     surplus_after_commit_ = false;
     delete_surplus_volumes();
   }
+}
+
+void FileServices::remove_created_empty_archive() {
+  if (!archive_created || archive_destination.volume != 0) return;
+  const host::NameRecord& name = archive_destination.name;
+  std::optional<host::DirEntry> found = find(name, kSeeEverything);
+  if (found && found->size == 0) remove_quietly(name);
 }
 
 void FileServices::place_new_volumes() {

@@ -125,6 +125,9 @@ class FileServices {
   // last, each rename flushed before the next; the old volumes past the new
   // last one are deleted after that.
   void commit_archive();
+  // After an error: an archive this run created (for its lock) that still
+  // holds nothing is removed.
+  void remove_created_empty_archive();
 
   ArchivePosition archive_read_position() const;
   void set_archive_read_position(ArchivePosition position);

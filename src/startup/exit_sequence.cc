@@ -10,6 +10,7 @@ namespace {
 
 enum class Step : uint8_t {
   kCloseFiles,
+  kDeleteCreatedArchive,
   kDeleteHistory,
   kDeleteTokens,
   kDeleteTrial1,
@@ -27,6 +28,9 @@ class CleanUp {
   // Runs the steps not yet begun; may throw the error exit of an Abort.
   void run_steps(services::ExitMode mode) {
     once(Step::kCloseFiles, [this] { close_files(); });
+    once(Step::kDeleteCreatedArchive, [this, mode] {
+      if (mode != services::ExitMode::kNormal) run_.files.remove_created_empty_archive();
+    });
     once(Step::kDeleteHistory, [this] { delete_work_file(services::WorkFileKind::kHistory); });
     once(Step::kDeleteTokens, [this] { delete_work_file(services::WorkFileKind::kTokens); });
     once(Step::kDeleteTrial1, [this] { delete_work_file(services::WorkFileKind::kTrial1); });

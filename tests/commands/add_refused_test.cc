@@ -35,5 +35,22 @@ TEST(AddRefused, ARefusedOnlyFileLeavesNoEmptyArchive) {
   }
 }
 
+// Abort at the first question after the archive was created (every read
+// fails): the archive the run created goes with it, one that was there stays.
+TEST(AddRefused, AnAbortedRunLeavesNoArchiveItCreated) {
+  for (bool archive_before : {false, true}) {
+    MemoryHost memory;
+    memory.add_file(0, "\\SMALL.TXT", "small");
+    if (archive_before) memory.add_file(0, kArchive, "");
+    memory.set_input("a\r\n");
+    FaultyHost host(memory);
+    host.fail(Operation::kRead, 1, true);
+    EXPECT_EQ(startup::run_zop(host, {"a", "arc", "small.txt"}), 2);
+    EXPECT_NE(memory.output().find("Retry, Ignore or Abort? "), std::string::npos);
+    EXPECT_EQ(memory.exists(0, kArchive), archive_before) << archive_before;
+    EXPECT_TRUE(memory.exists(0, "\\SMALL.TXT"));
+  }
+}
+
 }  // namespace
 }  // namespace zop::fixtures
