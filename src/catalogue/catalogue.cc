@@ -296,10 +296,32 @@ void Catalogue::end_if_nothing_selected() {
 
 size_t Catalogue::line_count() const { return list_ ? list_->line_count() : 0; }
 
+namespace {
+
+// The key under which a line's entry is looked up: its path and its name.
+std::string entry_key(std::string_view path, const format::EntryName& name) {
+  std::string key(path);
+  key += '\0';
+  key.append(name.begin(), name.end());
+  return key;
+}
+
+}  // namespace
+
 std::optional<size_t> Catalogue::find_line_of_entry() const {
   if (!list_) return std::nullopt;
   const std::vector<std::string>& lines = list_->lines();
-  for (size_t i = 0; i < lines.size(); ++i) {
+  if (indexed_lines_ != lines.size()) {
+    lines_by_entry_.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const ListedFile file = parse_list_line(lines[i]);
+      lines_by_entry_[entry_key(file.path, file.name)].push_back(i);
+    }
+    indexed_lines_ = lines.size();
+  }
+  const auto found = lines_by_entry_.find(entry_key(reader_->entry_path(), reader_->header().name));
+  if (found == lines_by_entry_.end()) return std::nullopt;
+  for (size_t i : found->second) {
     if (line_matches_entry(parse_list_line(lines[i]), *reader_, reader_->full_path_mode())) {
       return i;
     }

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "catalogue/archive_reader.h"
@@ -232,6 +233,9 @@ class Catalogue {
   std::unique_ptr<ListAdapter> list_file_;
   std::string written_list_;
   std::map<std::string, std::string> host_names_;  // by line without marks and CR LF
+  // The lines of the list by their path and name, for find_line_of_entry.
+  mutable std::unordered_map<std::string, std::vector<size_t>> lines_by_entry_;
+  mutable size_t indexed_lines_ = 0;
   std::optional<ListFileReader> list_reader_;
   ListedFile listed_;
 
