@@ -12,8 +12,10 @@ BitReader::BitReader() : buffer_(kInputChunkSize) {}
 
 bool BitReader::start(ByteSource& source, uint64_t stored_length) {
   source_ = &source;
+  length_of_source_ = stored_length == kLengthOfSource;
   stored_length_ = stored_length;
   unread_ = stored_length;
+  fetched_ = 0;
   taken_ = 0;
   bits_ = 0;
   bit_count_ = 0;
@@ -27,8 +29,17 @@ bool BitReader::fetch_chunk() {
   size_t want = unread_ < kInputChunkSize ? static_cast<size_t>(unread_) : kInputChunkSize;
   size_t got = source_->read(buffer_.data(), want);
   if (got > want) got = want;
-  // A source that delivers less than asked has ended.
-  unread_ = got < want ? 0 : unread_ - got;
+  if (length_of_source_) {
+    // Only a read that gives nothing ends the stream; its length is then known.
+    fetched_ += got;
+    if (got == 0) {
+      unread_ = 0;
+      stored_length_ = fetched_;
+    }
+  } else {
+    // A source that delivers less than asked has ended.
+    unread_ = got < want ? 0 : unread_ - got;
+  }
   next_ = buffer_.data();
   end_ = next_ + got;
   return got > 0;

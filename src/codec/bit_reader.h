@@ -19,12 +19,18 @@
 
 namespace zop::codec {
 
+// The stored length of a stream that ends where its source ends (a trial
+// stream read while it is still being written); no stored length is so long.
+inline constexpr uint32_t kLengthOfSource = 0xFFFFFFFF;
+
 class BitReader {
  public:
   BitReader();
 
   // Starts an entry of `stored_length` bytes. Fetches the first chunk and
-  // returns false when not even one byte could be read.
+  // returns false when not even one byte could be read. With
+  // kLengthOfSource the stream ends where the source ends: a read gives what
+  // the source has at hand, and only one that gives nothing ends it.
   bool start(ByteSource& source, uint64_t stored_length);
 
   // The next `count` bits (0..32), first bit most significant.
@@ -56,8 +62,14 @@ class BitReader {
   bool exhausted() const { return exhausted_; }
   uint64_t bits_read() const { return taken_ * 8 - static_cast<uint64_t>(bit_count_); }
   // The stream-end test: the last bit read lies in the last stored byte.
-  bool in_last_byte() const {
+  // With kLengthOfSource, when every byte fetched has been read, the source
+  // is asked whether more follow.
+  bool in_last_byte() {
     uint64_t read = bits_read();
+    if (length_of_source_ && unread_ != 0 && next_ == end_ && read > 0 &&
+        (read - 1) / 8 + 1 == taken_) {
+      fetch_chunk();
+    }
     return !exhausted_ && read > 0 && (read - 1) / 8 + 1 == stored_length_;
   }
 
@@ -87,6 +99,8 @@ class BitReader {
   ByteSource* source_ = nullptr;
   uint64_t stored_length_ = 0;
   uint64_t unread_ = 0;  // stored bytes not yet fetched from the source
+  uint64_t fetched_ = 0;
+  bool length_of_source_ = false;
   uint64_t taken_ = 0;
   uint64_t bits_ = 0;
   int bit_count_ = 0;

@@ -32,7 +32,9 @@ enum class DecodeResult {
 };
 
 struct EntryLengths {
-  uint32_t stored_length = 0;    // entry_size - 28, or the size of a trial stream
+  // entry_size - 28, or the size of a trial stream (kLengthOfSource of
+  // bit_reader.h: a trial stream read while it is being written)
+  uint32_t stored_length = 0;
   uint32_t original_length = 0;  // the entry's original_length
 };
 

@@ -147,7 +147,9 @@ class WorkFilePassStore final : public encoder::PassStore {
 
 struct EntryAdder::Passes {
   explicit Passes(CommandRun& run)
-      : store(run), progress(run.console), driver(run.settings.engine, store, progress) {}
+      : store(run),
+        progress(run.console),
+        driver(run.settings.engine, store, progress, run.host.processor_count()) {}
   WorkFilePassStore store;
   ConsoleProgress progress;
   encoder::PassDriver driver;
@@ -331,7 +333,8 @@ EntryAdder::Attempt EntryAdder::add_once(const FileToAdd& file, EncodedEntry* ah
       copy_trial(ahead->store(), ahead->trial_file());
       data_size = ahead->trial_length();
     } else {
-      copy_trial(passes_->store, driver.trial_file());
+      RecordSink sink(files, archive, &run.garbler);
+      driver.copy_trial(sink);
       data_size = driver.trial_length();
     }
   }

@@ -18,7 +18,9 @@ CompressedEntry compress_entry(std::span<const uint8_t> data, const EngineSettin
     driver.run_final(input, stream);
     entry.kept = driver.choose(stream.bytes.size());
     if (entry.kept == Kept::kTrial) {
-      entry.stream = store.bytes(driver.trial_file());
+      codec::VectorSink trial;
+      driver.copy_trial(trial);
+      entry.stream = std::move(trial.bytes);
     } else {
       entry.stream = std::move(stream.bytes);
     }

@@ -5,14 +5,20 @@
 #include <string>
 #include <utility>
 
+#include "codec/memory_io.h"
 #include "encoder/block_encoder.h"
 #include "encoder/strong_encoder.h"
 #include "encoder/tokeniser.h"
 
 namespace zop::encoder {
 
-PassDriver::PassDriver(const EngineSettings& settings, PassStore& store, ProgressOutput& progress)
-    : settings_(settings), store_(store), progress_(progress) {}
+namespace {
+constexpr size_t kCopyPieceSize = 65536;
+}  // namespace
+
+PassDriver::PassDriver(const EngineSettings& settings, PassStore& store, ProgressOutput& progress,
+                       unsigned threads)
+    : settings_(settings), store_(store), progress_(progress), threads_(threads) {}
 
 bool PassDriver::encodes(const EngineSettings& settings, uint64_t length) {
   return length > 0 && !settings.store_only;
@@ -24,6 +30,20 @@ bool PassDriver::run_trials(const PassInput& input, codec::ByteSink* source_tap)
   trial_.reset();
   final_window_.clear();
   history_.clear();
+  overlapped_.reset();
+  if (overlaps(input)) {
+    overlapped_ = std::make_unique<OverlappedPasses>(settings_, progress_);
+    if (!overlapped_->run_trials(input, source_tap)) return false;
+    if (!settings_.compress_only) {
+      OverlappedPasses::Trial& kept = overlapped_->trial();
+      trial_.emplace();
+      trial_->file = kept.first ? PassFile::kFirstTrial : PassFile::kSecondTrial;
+      trial_->length = kept.length;
+      trial_->window = std::move(kept.window);
+      trial_->stream = kept.stream;
+    }
+    return final_ready_ = true;
+  }
   if (!encodes(settings_, input.length) || !tokenise(input, source_tap)) return false;
   if (!settings_.compress_only && !optimise(input)) return false;
   if (settings_.strong_method) run_strong(input);
@@ -61,7 +81,22 @@ void PassDriver::run_strong(const PassInput& input) {
   trial_ = std::move(strong);
 }
 
+bool PassDriver::overlaps(const PassInput& input) const {
+  return threads_ >= kOverlapThreads && encodes(settings_, input.length) &&
+         !settings_.strong_method && input.length <= kOverlapLimit;
+}
+
+void PassDriver::copy_trial(codec::ByteSink& out) {
+  std::optional<codec::MemorySource> memory;
+  if (trial_->stream != nullptr) memory.emplace(*trial_->stream);
+  codec::ByteSource& source = memory ? *memory : store_.open(trial_->file);
+  std::vector<uint8_t> piece(kCopyPieceSize);
+  while (size_t got = source.read(piece.data(), piece.size())) out.write(piece.data(), got);
+  if (!memory) store_.close(trial_->file);
+}
+
 uint64_t PassDriver::run_final(const PassInput& input, codec::ByteSink& out) {
+  if (overlapped_) return overlapped_->run_final(out, final_window_);
   codec::ByteSource& tokens = store_.open(PassFile::kTokens);
   input.source.seek(0);
   BlockEncoder encoder(settings_, progress_);

@@ -24,10 +24,14 @@
 //     is the window the kept stream left.
 //
 // The driver owns no file: the token file and the trial streams live in a
-// PassStore, the source and the final sink come from the caller.
+// PassStore, the source and the final sink come from the caller. Given
+// threads enough, an entry of up to kOverlapLimit bytes goes through the
+// passes at once instead (overlapped_passes.h), its files held in memory
+// and the store untouched; what is printed and written is the same.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -35,6 +39,7 @@
 #include "codec/byte_io.h"
 #include "codec/decoder.h"
 #include "encoder/engine_settings.h"
+#include "encoder/overlapped_passes.h"
 #include "encoder/pass_store.h"
 #include "encoder/progress.h"
 
@@ -58,7 +63,10 @@ enum class Kept : uint8_t {
 
 class PassDriver {
  public:
-  PassDriver(const EngineSettings& settings, PassStore& store, ProgressOutput& progress);
+  // `threads`: the threads the passes of one entry may keep busy; with
+  // fewer than kOverlapThreads, one pass after another on the caller's.
+  PassDriver(const EngineSettings& settings, PassStore& store, ProgressOutput& progress,
+             unsigned threads = 1);
 
   // Whether an entry of `length` bytes goes through the passes at all
   // (bytes are taken and the method is not -m0).
@@ -76,7 +84,10 @@ class PassDriver {
   // no final pass (run_trials() false), kStored.
   Kept choose(uint64_t final_length);
 
-  // After choose() gave kTrial: where the trial stream lies and its length.
+  // After choose() gave kTrial: the trial stream, written to `out` in pieces
+  // of 64 KiB, its file (where the passes one after another left it) and its
+  // length.
+  void copy_trial(codec::ByteSink& out);
   PassFile trial_file() const { return trial_->file; }
   uint64_t trial_length() const { return trial_->length; }
   // After choose() gave kFinal or kTrial of a solid input: the window the
@@ -88,6 +99,8 @@ class PassDriver {
     PassFile file = PassFile::kFirstTrial;
     uint64_t length = 0;
     std::vector<uint8_t> window;  // solid input: the window the stream left
+    // The stream held in memory by the passes at once, instead of `file`.
+    const std::vector<uint8_t>* stream = nullptr;
   };
 
   bool tokenise(const PassInput& input, codec::ByteSink* source_tap);
@@ -100,11 +113,14 @@ class PassDriver {
   bool decodes_to_source(const Trial& trial, const PassInput& input);
   Trial encode_trial(const PassInput& input, PassFile file);
   bool analyse(const Trial& trial, const PassInput& input, int8_t charge);
+  bool overlaps(const PassInput& input) const;
 
   const EngineSettings& settings_;
   PassStore& store_;
   ProgressOutput& progress_;
+  unsigned threads_;
   codec::Decoder decoder_;
+  std::unique_ptr<OverlappedPasses> overlapped_;
   uint64_t length_ = 0;
   bool final_ready_ = false;
   std::optional<Trial> trial_;

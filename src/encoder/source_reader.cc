@@ -8,15 +8,20 @@ namespace zop::encoder {
 SourceReader::SourceReader(codec::SeekableSource& source, uint64_t length)
     : source_(source), base_(source.position()), end_(length), buffer_(kBufferSize) {}
 
-void SourceReader::fill() {
+void SourceReader::fill(uint64_t needed_end) {
   uint64_t read_position = buffer_start_ + buffer_length_;
   size_t wanted = static_cast<size_t>(
       std::min<uint64_t>(buffer_.size() - buffer_length_, end_ - read_position));
   size_t got = 0;
   while (got < wanted) {
-    size_t n = source_.read(buffer_.data() + buffer_length_ + got, wanted - got);
+    const size_t asked = wanted - got;
+    size_t n = source_.read(buffer_.data() + buffer_length_ + got, asked);
     if (n == 0) break;
     got += n;
+    if (n < asked && read_position + got >= needed_end) {
+      buffer_length_ += got;
+      return;
+    }
   }
   buffer_length_ += got;
   if (got < wanted) end_ = buffer_start_ + buffer_length_;
@@ -35,7 +40,7 @@ size_t SourceReader::view(uint64_t position, size_t count, const uint8_t*& bytes
     std::memmove(buffer_.data(), buffer_.data() + keep_from, buffer_length_ - keep_from);
     buffer_start_ += keep_from;
     buffer_length_ -= keep_from;
-    fill();
+    fill(std::min(position + count, end_));
   }
   bytes = buffer_.data() + (position - buffer_start_);
   uint64_t available = std::min<uint64_t>(position + count, end_) - std::min(position, end_);

@@ -31,7 +31,10 @@ class SourceReader {
   size_t read_at(uint64_t position, uint8_t* out, size_t count);
 
  private:
-  void fill();
+  // Fills the buffer, at least up to data position `needed_end`; a read that
+  // gives less than asked but enough (a source still being read by an
+  // earlier pass) ends the filling for now.
+  void fill(uint64_t needed_end);
 
   codec::SeekableSource& source_;
   uint64_t base_;  // the source position of data position 0

@@ -1,0 +1,181 @@
+#include "encoder/overlapped_passes.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "codec/bit_reader.h"
+#include "codec/decoder.h"
+#include "encoder/block_encoder.h"
+#include "encoder/pass_driver.h"
+#include "encoder/tokeniser.h"
+
+namespace zop::encoder {
+
+namespace {
+
+// The source bytes as the tokenising pass takes them: for the later passes,
+// and for the caller's tap.
+class SourceTee final : public codec::ByteSink {
+ public:
+  SourceTee(SharedBytes& bytes, codec::ByteSink* tap) : bytes_(bytes), tap_(tap) {}
+  void write(const uint8_t* buffer, size_t count) override {
+    if (tap_ != nullptr) tap_->write(buffer, count);
+    bytes_.append(buffer, count);
+  }
+
+ private:
+  SharedBytes& bytes_;
+  codec::ByteSink* tap_;
+};
+
+}  // namespace
+
+OverlappedPasses::OverlappedPasses(const EngineSettings& settings, ProgressOutput& progress)
+    : settings_(settings), progress_(progress) {}
+
+OverlappedPasses::~OverlappedPasses() {
+  cancel();
+  for (Task& task : tasks_) {
+    if (task.valid()) task.wait();
+  }
+}
+
+void OverlappedPasses::cancel() {
+  for (SharedBytes* bytes : {&source_, &tokens_, &first_stream_, &first_tokens_, &second_stream_,
+                             &choice_tokens_[0], &choice_tokens_[1]}) {
+    bytes->cancel();
+  }
+}
+
+template <class Work>
+OverlappedPasses::Task OverlappedPasses::start(Work work) {
+  return std::async(std::launch::async, [this, work] {
+    try {
+      work();
+    } catch (const PassesCancelled&) {
+      // Abandoned: its result is not used.
+    } catch (...) {
+      {
+        std::lock_guard lock(failure_mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+      cancel();
+    }
+  });
+}
+
+void OverlappedPasses::wait(Task& task) {
+  task.get();
+  std::lock_guard lock(failure_mutex_);
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+OverlappedPasses::Task OverlappedPasses::encode(SharedBytes& tokens, Encoding& encoding,
+                                                SharedBytes& stream) {
+  return start([this, &tokens, &encoding, &stream] {
+    SharedSource token_file(tokens);
+    SharedSource source(source_);
+    SharedSink sink(stream);
+    BlockEncoder encoder(settings_, encoding.recording);
+    encoding.trial.length = encoder.encode({token_file, source, length_, dictionary_}, sink);
+    if (solid_) encoding.trial.window = encoder.window_export();
+    encoding.trial.stream = &stream.bytes();
+    stream.finish();
+  });
+}
+
+OverlappedPasses::Task OverlappedPasses::analyse(SharedBytes& stream, int8_t charge,
+                                                 SharedBytes& tokens, bool& decoded) {
+  return start([this, &stream, charge, &tokens, &decoded] {
+    SharedSource trial(stream);
+    SharedSink token_file(tokens);
+    codec::Decoder decoder;
+    decoder.set_dictionary(dictionary_.data(), dictionary_.size());
+    codec::AnalysisSettings analysis = settings_.analysis;
+    analysis.extra_bit_charge = charge;
+    const codec::EntryLengths lengths{codec::kLengthOfSource, static_cast<uint32_t>(length_)};
+    decoded = decoder.analyse_entry(trial, lengths, settings_.format, analysis, token_file) ==
+              codec::DecodeResult::kOk;
+    tokens.finish();
+  });
+}
+
+OverlappedPasses::Task OverlappedPasses::encode_final(SharedBytes& tokens, Final& final) {
+  return start([this, &tokens, &final] {
+    SharedSource token_file(tokens);
+    SharedSource source(source_);
+    BlockEncoder encoder(settings_, final.recording);
+    final.length = encoder.encode({token_file, source, length_, dictionary_}, final.recording);
+    if (solid_) final.window = encoder.window_export();
+  });
+}
+
+bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* source_tap) {
+  length_ = input.length;
+  solid_ = input.solid;
+  dictionary_.assign(input.dictionary.begin(), input.dictionary.end());
+  const int8_t charge =
+      static_cast<int8_t>(settings_.analysis.extra_bit_charge - (settings_.preset_1 ? 1 : 0));
+  if (settings_.compress_only) {
+    tasks_.push_back(encode_final(tokens_, finals_[0]));
+  } else {
+    second_.trial.first = false;
+    tasks_.push_back(encode(tokens_, first_, first_stream_));
+    tasks_.push_back(analyse(first_stream_, charge, first_tokens_, decoded_[0]));
+    tasks_.push_back(encode(first_tokens_, second_, second_stream_));
+    // The second analysis and the final pass of either choice: the first
+    // trial kept, with the charge lowered, or the second.
+    tasks_.push_back(
+        analyse(first_stream_, static_cast<int8_t>(charge - 1), choice_tokens_[0], decoded_[1]));
+    tasks_.push_back(analyse(second_stream_, charge, choice_tokens_[1], decoded_[2]));
+    tasks_.push_back(encode_final(choice_tokens_[0], finals_[0]));
+    tasks_.push_back(encode_final(choice_tokens_[1], finals_[1]));
+  }
+
+  SourceTee tee(source_, source_tap);
+  SharedSink tokens(tokens_);
+  input.source.seek(0);
+  uint64_t taken = 0;
+  try {
+    taken = encoder::tokenise(input.source, settings_, input.dictionary, tokens, progress_, &tee);
+  } catch (...) {
+    cancel();
+    throw;
+  }
+  source_.finish();
+  tokens_.finish();
+  if (taken != length_) return false;
+  if (settings_.compress_only) {
+    final_task_ = 0;
+    return true;
+  }
+
+  wait(tasks_[0]);
+  first_.recording.replay(progress_);
+  progress_.print(std::to_string(static_cast<uint32_t>(first_.trial.length)));
+  progress_.print(";");
+  wait(tasks_[1]);
+  if (!decoded_[0]) return false;
+  wait(tasks_[2]);
+  second_.recording.replay(progress_);
+  progress_.print(std::to_string(static_cast<uint32_t>(second_.trial.length)));
+  progress_.print(";");
+  const size_t choice = second_.trial.length < first_.trial.length ? 1 : 0;
+  choice_tokens_[1 - choice].cancel();
+  kept_ = choice == 1 ? &second_.trial : &first_.trial;
+  wait(tasks_[3 + choice]);
+  if (!decoded_[1 + choice]) return false;
+  final_task_ = 5 + choice;
+  return true;
+}
+
+uint64_t OverlappedPasses::run_final(codec::ByteSink& out, std::vector<uint8_t>& window) {
+  wait(tasks_[final_task_]);
+  Final& final = finals_[final_task_ == 6 ? 1 : 0];
+  final.recording.replay(progress_, out);
+  window = std::move(final.window);
+  return final.length;
+}
+
+}  // namespace zop::encoder

@@ -1,0 +1,109 @@
+// The passes of one entry at once: the tokenising pass on the caller's
+// thread, the first optimisation pass encoding the token file as it grows,
+// the analysis decoding that trial stream as it grows, the second
+// optimisation pass over the analysis's token file, and, before the shorter
+// trial is known, the second analysis and the final pass of either choice;
+// each on a thread of its own, handing the next one its bytes in memory.
+// What the passes print is kept and printed in the order of the passes one
+// after another, and the final pass's stream goes to the caller's sink
+// piece by piece between its progress dots exactly as it would have: the
+// output and the stream are those of the passes one after another.
+//
+// Only the tokenising pass reads the caller's source; the later passes read
+// its bytes as it took them.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "codec/byte_io.h"
+#include "encoder/engine_settings.h"
+#include "encoder/progress.h"
+#include "encoder/shared_bytes.h"
+
+namespace zop::encoder {
+
+struct PassInput;
+
+// The entries no longer than this go through the passes at once (the passes
+// then hold about ten times the entry in memory at the most).
+inline constexpr uint64_t kOverlapLimit = 8u << 20;
+// The threads the passes at once ask for: they keep about two processors
+// busy on average.
+inline constexpr unsigned kOverlapThreads = 4;
+
+class OverlappedPasses {
+ public:
+  OverlappedPasses(const EngineSettings& settings, ProgressOutput& progress);
+  // Abandons the passes still at work and waits for their threads.
+  ~OverlappedPasses();
+  OverlappedPasses(const OverlappedPasses&) = delete;
+  OverlappedPasses& operator=(const OverlappedPasses&) = delete;
+
+  // As PassDriver::run_trials (the strong method aside).
+  bool run_trials(const PassInput& input, codec::ByteSink* source_tap);
+
+  struct Trial {
+    bool first = true;  // the first optimisation pass's stream
+    uint64_t length = 0;
+    std::vector<uint8_t> window;  // solid input: the window the stream left
+    const std::vector<uint8_t>* stream = nullptr;
+  };
+  // After run_trials() returned true without compress_only: the trial stream.
+  Trial& trial() { return *kept_; }
+  // After run_trials() returned true: the final pass into `out`; its length.
+  uint64_t run_final(codec::ByteSink& out, std::vector<uint8_t>& window);
+
+ private:
+  struct Encoding {
+    PassRecording recording;
+    Trial trial;
+  };
+  struct Final {
+    PassRecording recording;
+    uint64_t length = 0;
+    std::vector<uint8_t> window;
+  };
+  using Task = std::future<void>;
+
+  // A pass on a thread of its own; a failure other than being abandoned
+  // abandons every pass and is thrown by wait().
+  template <class Work>
+  Task start(Work work);
+  void wait(Task& task);
+  Task encode(SharedBytes& tokens, Encoding& encoding, SharedBytes& stream);
+  Task analyse(SharedBytes& stream, int8_t charge, SharedBytes& tokens, bool& decoded);
+  Task encode_final(SharedBytes& tokens, Final& final);
+  void cancel();
+
+  const EngineSettings& settings_;
+  ProgressOutput& progress_;
+  bool solid_ = false;
+  uint64_t length_ = 0;
+  std::vector<uint8_t> dictionary_;
+  // The bytes the passes hand each other: the source, the token files, the
+  // trial streams; per possible choice, the second analysis's token file.
+  SharedBytes source_;
+  SharedBytes tokens_;
+  SharedBytes first_stream_;
+  SharedBytes first_tokens_;
+  SharedBytes second_stream_;
+  SharedBytes choice_tokens_[2];
+  Encoding first_;
+  Encoding second_;
+  Final finals_[2];
+  bool decoded_[3] = {false, false, false};
+  Trial* kept_ = nullptr;
+  size_t final_task_ = 0;
+  std::mutex failure_mutex_;
+  std::exception_ptr failure_;
+  // Last: their threads end before the bytes they use go.
+  std::vector<Task> tasks_;
+};
+
+}  // namespace zop::encoder
