@@ -78,7 +78,7 @@ DecodeResult Decoder::analyse_entry(ByteSource& stream, const EntryLengths& leng
                                     ByteSink& token_file) {
   WorkAreas& a = areas();
   a.block.record_costs(true);
-  TokenWriter writer(token_file, kOutputHalfSize);
+  TokenWriter writer(token_file, analysis.token_piece_bytes);
   AnalysisWalk walk(writer, analysis, lengths.original_length);
   DecodeResult result = decode_stream(stream, lengths, format, [&](BlockSymbols& block) {
     return walk.walk_block(block, a.state, format, a.window);

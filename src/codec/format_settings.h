@@ -19,6 +19,9 @@ struct FormatSettings {
 struct AnalysisSettings {
   int8_t extra_bit_charge = 1;      // 1 first pass (0 with -1), lowered for the second
   uint16_t equal_run_threshold = 64;  // 10 with -1
+  // The token file goes to its sink in pieces of this many bytes (32 KiB
+  // halves; smaller where a pass reads it while it is written).
+  uint32_t token_piece_bytes = 32768;
 };
 
 }  // namespace zop::codec

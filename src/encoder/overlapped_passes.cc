@@ -14,6 +14,10 @@ namespace zop::encoder {
 
 namespace {
 
+// The token files go to the next pass in pieces of this many bytes, so that
+// it can go on soon after a block of its own has been read.
+constexpr uint32_t kHandOverPiece = 4096;
+
 // The source bytes as the tokenising pass takes them: for the later passes,
 // and for the caller's tap.
 class SourceTee final : public codec::ByteSink {
@@ -94,6 +98,7 @@ OverlappedPasses::Task OverlappedPasses::analyse(SharedBytes& stream, int8_t cha
     decoder.set_dictionary(dictionary_.data(), dictionary_.size());
     codec::AnalysisSettings analysis = settings_.analysis;
     analysis.extra_bit_charge = charge;
+    analysis.token_piece_bytes = kHandOverPiece;
     const codec::EntryLengths lengths{codec::kLengthOfSource, static_cast<uint32_t>(length_)};
     decoded = decoder.analyse_entry(trial, lengths, settings_.format, analysis, token_file) ==
               codec::DecodeResult::kOk;
@@ -138,7 +143,8 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
   input.source.seek(0);
   uint64_t taken = 0;
   try {
-    taken = encoder::tokenise(input.source, settings_, input.dictionary, tokens, progress_, &tee);
+    taken = encoder::tokenise(input.source, settings_, input.dictionary, tokens, progress_, &tee,
+                              kHandOverPiece);
   } catch (...) {
     cancel();
     throw;

@@ -39,9 +39,10 @@ class ChunkProgress {
 
 uint64_t tokenise(codec::ByteSource& source, const EngineSettings& settings,
                   std::span<const uint8_t> dictionary, codec::ByteSink& token_file,
-                  ProgressOutput& progress, codec::ByteSink* source_tap) {
+                  ProgressOutput& progress, codec::ByteSink* source_tap,
+                  size_t token_piece_bytes) {
   MatchFinder finder(source, settings, source_tap);
-  codec::TokenWriter writer(token_file);
+  codec::TokenWriter writer(token_file, token_piece_bytes);
   Parser parser(settings, writer);
   ChunkProgress chunk_progress(progress, settings.no_progress);
 

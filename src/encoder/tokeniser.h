@@ -26,8 +26,10 @@ inline constexpr size_t kMaxDictionaryBytes = 65532;
 // kilobyte counts) goes to `progress` unless settings.no_progress is set.
 // Returns the number of bytes taken from the source, which is the sum of the
 // token file's literal counts and match lengths.
+// The token file goes to `token_file` in pieces of `token_piece_bytes`.
 uint64_t tokenise(codec::ByteSource& source, const EngineSettings& settings,
                   std::span<const uint8_t> dictionary, codec::ByteSink& token_file,
-                  ProgressOutput& progress, codec::ByteSink* source_tap = nullptr);
+                  ProgressOutput& progress, codec::ByteSink* source_tap = nullptr,
+                  size_t token_piece_bytes = 32768);
 
 }  // namespace zop::encoder
