@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <exception>
 #include <future>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 

@@ -39,8 +39,7 @@ class ChunkProgress {
 
 uint64_t tokenise(codec::ByteSource& source, const EngineSettings& settings,
                   std::span<const uint8_t> dictionary, codec::ByteSink& token_file,
-                  ProgressOutput& progress, codec::ByteSink* source_tap,
-                  size_t token_piece_bytes) {
+                  ProgressOutput& progress, codec::ByteSink* source_tap, size_t token_piece_bytes) {
   MatchFinder finder(source, settings, source_tap);
   codec::TokenWriter writer(token_file, token_piece_bytes);
   Parser parser(settings, writer);
@@ -50,7 +49,7 @@ uint64_t tokenise(codec::ByteSource& source, const EngineSettings& settings,
   chunk_progress.before_chunk();
   finder.examine_chunk(0);
   finder.examine_chunk(kChunkSize);
-  uint64_t parsed = 0;    // start of the chunk the parse reads
+  uint64_t parsed = 0;             // start of the chunk the parse reads
   uint64_t examined = kChunkSize;  // start of the chunk the finder examined last
 
   auto parse = [&] {

@@ -1,8 +1,10 @@
 // The analysis decode: token records re-judged with the stream's code lengths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "codec/bit_reader.h"
 #include "codec/decoder.h"
 #include "stream_writer.h"
 #include "codec/memory_io.h"
@@ -108,6 +110,44 @@ TEST(AnalysisDecode, EqualLengthRunKeepsItsLengthWithOneLiteral) {
             (std::vector<uint16_t>{3, 3, 0, 3, 0, 3, 0, 3, 0, 3, 1, 3, 0}));
   EXPECT_EQ(analyse(stream_of({b}, 22), 22),
             (std::vector<uint16_t>{3, 3, 0, 3, 0, 3, 0, 3, 0, 4, 0, 3, 0}));
+}
+
+// Gives at most `step` bytes a read, as a stream still being written does.
+class TricklingSource final : public ByteSource {
+ public:
+  TricklingSource(const std::vector<uint8_t>& bytes, size_t step) : bytes_(bytes), step_(step) {}
+  size_t read(uint8_t* buffer, size_t count) override {
+    const size_t n = std::min({count, step_, bytes_.size() - position_});
+    std::copy_n(bytes_.data() + position_, n, buffer);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+  size_t step_;
+  size_t position_ = 0;
+};
+
+// A stream whose length is that of its source is read to the source's end,
+// however little each read gives, with the records of the exact length.
+TEST(AnalysisDecode, StreamOfTheSourcesLengthReadsAsWithItsExactLength) {
+  BlockFields first{.literals = std::vector<uint8_t>(40000, 'x')};
+  BlockFields second{.literals = {'a', M, 'b'}, .tokens = {2}, .distance_symbols = {0}};
+  const std::vector<uint8_t> stream = stream_of({first, second, first}, 80005);
+  const std::vector<uint16_t> expected = analyse(stream, 80005);
+  for (size_t step : {size_t{1}, size_t{7}, stream.size()}) {
+    Decoder decoder;
+    TricklingSource source(stream, step);
+    RecordingSink sink;
+    EXPECT_EQ(decoder.analyse_entry(source, {kLengthOfSource, 80005}, {}, {}, sink),
+              DecodeResult::kOk);
+    std::vector<uint16_t> words;
+    for (size_t i = 0; i + 1 < sink.bytes.size(); i += 2) {
+      words.push_back(static_cast<uint16_t>(sink.bytes[i] | sink.bytes[i + 1] << 8));
+    }
+    EXPECT_EQ(words, expected) << step;
+  }
 }
 
 }  // namespace
