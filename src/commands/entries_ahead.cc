@@ -11,12 +11,12 @@ namespace zop::commands {
 
 EncodedEntry::EncodedEntry(const encoder::EngineSettings& settings,
                            services::FileServices::ReadAhead copy, EntryWindow window,
-                           std::span<const uint8_t> dictionary)
+                           std::span<const uint8_t> dictionary, unsigned threads)
     : file_(std::move(copy.bytes)),
       stamp_(copy.stamp),
       window_(window),
       dictionary_(dictionary.begin(), dictionary.end()) {
-  driver_.emplace(settings, store_, recorder_);
+  driver_.emplace(settings, store_, recorder_, threads);
 }
 
 std::span<const uint8_t> EncodedEntry::taken() const {
@@ -35,6 +35,12 @@ void EncodedEntry::encode() {
     if (kept_ == encoder::Kept::kTrial) {
       trial_file_ = driver_->trial_file();
       trial_length_ = driver_->trial_length();
+      // The passes at once keep their trial streams in memory of their own.
+      codec::VectorSink trial;
+      driver_->copy_trial(trial);
+      codec::ByteSink& file = store_.create(trial_file_);
+      file.write(trial.bytes.data(), trial.bytes.size());
+      store_.close(trial_file_);
     }
   }
   driver_.reset();
@@ -90,6 +96,10 @@ EntriesAhead::EntriesAhead(Plan plan, const std::string& list, size_t workers)
     const bool kept = reader.mark(2) == catalogue::kMarkOn && reader.mark(4) == catalogue::kMarkOn;
     lines_.push_back({catalogue::parse_list_line(reader.line()), !kept});
   }
+  const size_t wanted = static_cast<size_t>(
+      std::count_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.wanted; }));
+  threads_per_entry_ =
+      static_cast<unsigned>(std::max<size_t>(1, workers / std::max<size_t>(1, wanted)));
   top_up(0);
 }
 
@@ -105,8 +115,8 @@ void EntriesAhead::top_up(size_t from) {
     const EntryWindow window = plan_.window_of(copy->bytes.size());
     if (!encoder::PassDriver::encodes(plan_.settings, window.take)) continue;
     Job job;
-    job.entry =
-        std::make_unique<EncodedEntry>(plan_.settings, std::move(*copy), window, plan_.dictionary);
+    job.entry = std::make_unique<EncodedEntry>(plan_.settings, std::move(*copy), window,
+                                               plan_.dictionary, threads_per_entry_);
     EncodedEntry* entry = job.entry.get();
     job.bytes = window.take;
     bytes_ahead_ += job.bytes;

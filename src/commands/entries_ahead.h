@@ -47,8 +47,9 @@ struct EntryWindow {
 
 class EncodedEntry {
  public:
+  // `threads`: the threads the passes of this entry may keep busy.
   EncodedEntry(const encoder::EngineSettings& settings, services::FileServices::ReadAhead copy,
-               EntryWindow window, std::span<const uint8_t> dictionary);
+               EntryWindow window, std::span<const uint8_t> dictionary, unsigned threads = 1);
   EncodedEntry(const EncodedEntry&) = delete;
   EncodedEntry& operator=(const EncodedEntry&) = delete;
 
@@ -149,6 +150,10 @@ class EntriesAhead {
   std::map<size_t, Job> jobs_;
   size_t next_ = 0;  // the first line not yet considered
   size_t waiting_limit_;
+  // The workers shared out among the files to add: the passes of each file
+  // may keep this many threads busy (more than one only when there are
+  // fewer files than workers).
+  unsigned threads_per_entry_ = 1;
   // The bytes of the files read ahead and not yet taken, and their bound.
   uint64_t bytes_ahead_ = 0;
   uint64_t bytes_limit_;
