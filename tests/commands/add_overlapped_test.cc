@@ -1,7 +1,9 @@
 // The add command on a machine of four processors, where the passes of a
-// file run at once with their files in memory, against the same run on one
-// processor: the same archive and the same output, and a failing write of
-// the archive asks its question at the same point of the output.
+// file run at once with their files in memory (with -hj1 at the file's
+// turn; for a single file, on the worker that compresses it ahead), against
+// the same run on one processor: the same archive and the same output, and
+// a failing write of the archive asks its question at the same point of the
+// output.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -45,8 +47,10 @@ struct AddRun {
   int writes = 0;
 };
 
+const std::vector<std::string> kAllFiles = {"big.txt", "small.txt", "raw.bin"};
+
 AddRun add(unsigned processors, const std::vector<std::string>& options, int failing_write = 0,
-           const std::string& answer = "") {
+           const std::string& answer = "", const std::vector<std::string>& names = kAllFiles) {
   MemoryHost memory;
   for (const auto& [path, data] : files()) memory.add_file(0, path, data);
   memory.set_input(answer);
@@ -54,7 +58,8 @@ AddRun add(unsigned processors, const std::vector<std::string>& options, int fai
   if (failing_write > 0) host.fail(Operation::kWrite, failing_write);
   std::vector<std::string> arguments = {"a"};
   arguments.insert(arguments.end(), options.begin(), options.end());
-  arguments.insert(arguments.end(), {"arc", "big.txt", "small.txt", "raw.bin"});
+  arguments.push_back("arc");
+  arguments.insert(arguments.end(), names.begin(), names.end());
   AddRun run;
   run.status = startup::run_zop(host, arguments);
   run.output = memory.output();
@@ -77,6 +82,11 @@ TEST(AddOverlapped, ArchiveAndOutputAsOnOneProcessor) {
     // The work files of the passes are not written.
     EXPECT_LT(four.writes, one.writes) << name;
   }
+  // A single file, compressed ahead by a worker that has the threads.
+  const AddRun one = add(1, {}, 0, "", {"big.txt"});
+  const AddRun four = add(4, {}, 0, "", {"big.txt"});
+  EXPECT_EQ(four.output, one.output);
+  EXPECT_EQ(four.archive, one.archive);
 }
 
 // Each write failing in turn, answered Retry: the four-processor run asks
@@ -87,9 +97,9 @@ TEST(AddOverlapped, ArchiveAndOutputAsOnOneProcessor) {
 TEST(AddOverlapped, AFailingWriteAsksAtTheSamePointAsOnOneProcessor) {
   auto failed_runs = [](unsigned processors) {
     std::set<std::pair<std::string, std::string>> runs;
-    const int writes = add(processors, {}).writes;
+    const int writes = add(processors, {"-hj1"}).writes;
     for (int nth = 1; nth <= writes; ++nth) {
-      const AddRun failed = add(processors, {}, nth, "r\n");
+      const AddRun failed = add(processors, {"-hj1"}, nth, "r\n");
       EXPECT_NE(failed.output.find(kQuestion), std::string::npos) << processors << " #" << nth;
       if (failed_name(failed.output).starts_with("ZOPSTMP")) continue;
       runs.insert({failed.output, failed.archive});

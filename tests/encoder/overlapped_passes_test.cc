@@ -48,6 +48,18 @@ Bytes records(uint32_t seed, size_t n) {
   return {text.begin(), text.end()};
 }
 
+// Two thirds letters, blanks and line ends, one third any byte.
+Bytes letters_and_noise(uint32_t seed, size_t n) {
+  std::mt19937 rng(seed);
+  Bytes out(n);
+  for (uint8_t& b : out) {
+    const uint32_t r = rng();
+    b = r % 3 != 0 ? static_cast<uint8_t>("abcdefgh  \r\n"[(r >> 8) % 12])
+                   : static_cast<uint8_t>(r >> 16);
+  }
+  return out;
+}
+
 // Every call the passes make to the store, by file and kind.
 class CountingStore final : public PassStore {
  public:
@@ -147,7 +159,7 @@ std::vector<Case> cases() {
   list.push_back({"Method1", prose(4, 150000), method_1, {}});
   EngineSettings word_size_3;
   word_size_3.format.word_size = 3;
-  list.push_back({"WordSize3KeepsTheTrial", prose(5, 120000), word_size_3, {}});
+  list.push_back({"WordSize3KeepsTheTrial", letters_and_noise(1, 30000), word_size_3, {}, true});
   list.push_back({"SolidWithDictionary", prose(6, 90000), plain, prose(7, 70000), true});
   list.push_back({"SolidKeepingTheSecondTrial", records(2, 90000), plain, records(3, 30000), true});
   EngineSettings silent;
