@@ -30,8 +30,11 @@ namespace zop::encoder {
 
 struct PassInput;
 
-// The entries no longer than this go through the passes at once (the passes
-// then hold about ten times the entry in memory at the most).
+// The entries of at least kOverlapLeast bytes and at most kOverlapLimit go
+// through the passes at once: a shorter one is a block or two, whose passes
+// follow one another anyway; a longer one would be held about ten times in
+// memory.
+inline constexpr uint64_t kOverlapLeast = 64u << 10;
 inline constexpr uint64_t kOverlapLimit = 8u << 20;
 // The threads the passes at once ask for: they keep about two processors
 // busy on average.

@@ -83,7 +83,7 @@ void PassDriver::run_strong(const PassInput& input) {
 
 bool PassDriver::overlaps(const PassInput& input) const {
   return threads_ >= kOverlapThreads && encodes(settings_, input.length) &&
-         !settings_.strong_method && input.length <= kOverlapLimit;
+         !settings_.strong_method && input.length >= kOverlapLeast && input.length <= kOverlapLimit;
 }
 
 void PassDriver::copy_trial(codec::ByteSink& out) {

@@ -25,7 +25,7 @@
 //
 // The driver owns no file: the token file and the trial streams live in a
 // PassStore, the source and the final sink come from the caller. Given
-// threads enough, an entry of up to kOverlapLimit bytes goes through the
+// threads enough, an entry of kOverlapLeast to kOverlapLimit bytes goes through the
 // passes at once instead (overlapped_passes.h), its files held in memory
 // and the store untouched; what is printed and written is the same.
 #pragma once

@@ -146,7 +146,6 @@ std::vector<Case> cases() {
   EngineSettings plain;
   list.push_back({"ProseOfManyBlocks", prose(1, 400000), plain, {}});
   list.push_back({"RecordsKeepTheSecondTrial", records(1, 250000), plain, {}});
-  list.push_back({"OneByte", Bytes{'x'}, plain, {}});
   list.push_back({"RandomIsStored", testing::unrepeated_bytes(70000, 3), plain, {}});
   EngineSettings compress_only;
   compress_only.compress_only = true;
@@ -159,7 +158,7 @@ std::vector<Case> cases() {
   list.push_back({"Method1", prose(4, 150000), method_1, {}});
   EngineSettings word_size_3;
   word_size_3.format.word_size = 3;
-  list.push_back({"WordSize3KeepsTheTrial", letters_and_noise(1, 30000), word_size_3, {}, true});
+  list.push_back({"WordSize3KeepsTheTrial", letters_and_noise(7, 70000), word_size_3, {}, true});
   list.push_back({"SolidWithDictionary", prose(6, 90000), plain, prose(7, 70000), true});
   list.push_back({"SolidKeepingTheSecondTrial", records(2, 90000), plain, records(3, 30000), true});
   EngineSettings silent;
@@ -284,12 +283,16 @@ TEST(OverlappedPassesFailure, ASourceShorterThanItsLengthIsStoredWithTheSameOutp
   const Outcome got = run(overlapped, overlapped_progress, data, data.size() + 5, {}, false);
   EXPECT_FALSE(got.trials);
   EXPECT_EQ(got, expected);
-  // And a driver with no threads to spare runs one pass after another.
+  // A driver with no threads to spare, and an entry shorter than
+  // kOverlapLeast, go one pass after another.
   CountingStore one_store;
   Transcript one_progress;
   PassDriver one(settings, one_store, one_progress, kOverlapThreads - 1);
   run(one, one_progress, data, data.size(), {}, false);
   EXPECT_GT(one_store.calls, 0);
+  const Bytes small(data.begin(), data.begin() + kOverlapLeast - 1);
+  run(overlapped, overlapped_progress, small, small.size(), {}, false);
+  EXPECT_GT(overlapped_store.calls, 0);
 }
 
 }  // namespace
