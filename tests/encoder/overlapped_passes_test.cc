@@ -22,6 +22,7 @@ namespace zop::encoder {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testing::letters_and_noise;
 
 // Words of a vocabulary of 400 on lines: compresses well, over many blocks.
 Bytes prose(uint32_t seed, size_t n) {
@@ -46,18 +47,6 @@ Bytes records(uint32_t seed, size_t n) {
   }
   text.resize(n);
   return {text.begin(), text.end()};
-}
-
-// Two thirds letters, blanks and line ends, one third any byte.
-Bytes letters_and_noise(uint32_t seed, size_t n) {
-  std::mt19937 rng(seed);
-  Bytes out(n);
-  for (uint8_t& b : out) {
-    const uint32_t r = rng();
-    b = r % 3 != 0 ? static_cast<uint8_t>("abcdefgh  \r\n"[(r >> 8) % 12])
-                   : static_cast<uint8_t>(r >> 16);
-  }
-  return out;
 }
 
 // Every call the passes make to the store, by file and kind.

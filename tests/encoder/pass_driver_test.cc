@@ -19,18 +19,7 @@ namespace zop::encoder {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Two thirds letters, blanks and line ends, one third any byte.
-Bytes letters_and_noise(uint32_t seed, size_t n) {
-  std::mt19937 rng(seed);
-  Bytes out(n);
-  for (uint8_t& b : out) {
-    const uint32_t r = rng();
-    b = r % 3 != 0 ? static_cast<uint8_t>("abcdefgh  \r\n"[(r >> 8) % 12])
-                   : static_cast<uint8_t>(r >> 16);
-  }
-  return out;
-}
+using testing::letters_and_noise;
 
 // What the archive holds for the entry, decoded by `decoder`.
 Bytes decode_kept(const CompressedEntry& entry, const Bytes& data,

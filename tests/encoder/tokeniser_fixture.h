@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,6 +26,18 @@ inline std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin
 inline std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> out;
   for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// Two thirds letters, blanks and line ends, one third any byte.
+inline std::vector<uint8_t> letters_and_noise(uint32_t seed, size_t n) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> out(n);
+  for (uint8_t& b : out) {
+    const uint32_t r = rng();
+    b = r % 3 != 0 ? static_cast<uint8_t>("abcdefgh  \r\n"[(r >> 8) % 12])
+                   : static_cast<uint8_t>(r >> 16);
+  }
   return out;
 }
 
