@@ -219,8 +219,9 @@ bool deposits_quickly() {
   const unsigned family = ((eax >> 8) & 15) + ((eax >> 20) & 255);
   unsigned vendor_b = 0, vendor_c = 0, vendor_d = 0, top = 0;
   __get_cpuid(0, &top, &vendor_b, &vendor_c, &vendor_d);
-  const bool amd = vendor_b == 0x68747541;  // "Auth"
-  if (amd && family < 0x19) return false;
+  // "AuthenticAMD" and "HygonGenuine": before family 0x19 the deposit is microcode.
+  const bool slow_family = vendor_b == 0x68747541 || vendor_b == 0x6f677948;
+  if (slow_family && family < 0x19) return false;
   return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_BMI2) != 0;
 }
 
