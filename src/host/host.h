@@ -217,6 +217,13 @@ class Host {
   virtual bool remove(int drive, const std::string& dos_name) = 0;
   // Never replaces an existing file.
   virtual bool rename(int drive, const std::string& from, const std::string& to) = 0;
+  // Gives the file a second name (a hard link), never replacing an existing
+  // file; false also where the file system has no such links, and where the
+  // file's host name is not spelled as a new file of its DOS name would be.
+  virtual bool link(int drive, const std::string& from, const std::string& to) {
+    (void)drive, (void)from, (void)to;
+    return false;
+  }
   // A single lookup (name may hold no wildcards); `attribute_mask` as for find.
   virtual std::optional<DirEntry> find(int drive, const std::string& dos_name,
                                        uint8_t attribute_mask) = 0;

@@ -209,25 +209,57 @@ class PosixHost : public Host {
     return true;
   }
 
-  bool rename(int drive, const std::string& from, const std::string& to) override {
+  // A rename or link of an existing file to a free name: the directory, the
+  // file's host name, its spelling as a new file would have it, and the new
+  // name's host spelling.
+  struct NameChange {
+    int dir = -1;
+    std::string source;
+    std::string source_as_new;
+    std::string target;
+  };
+  std::optional<NameChange> name_change(int drive, const std::string& from, const std::string& to) {
     const Drive* d = drives_.find(drive);
     const std::optional<FcbName> from_name = parse_dos_name(from);
     const std::optional<FcbName> to_name = parse_dos_name(to);
-    if (d == nullptr || !from_name || !to_name) return false;
+    if (d == nullptr || !from_name || !to_name) return std::nullopt;
     const int dir = d->fd();
     const std::optional<std::string> source = index_.spelling(dir, *from_name);
-    if (!source || index_.spelling(dir, *to_name)) return false;
-    const std::string target = host_spelling(*to_name);
-    if (::renameat2(dir, source->c_str(), dir, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (!source || index_.spelling(dir, *to_name)) return std::nullopt;
+    return NameChange{dir, *source, host_spelling(*from_name), host_spelling(*to_name)};
+  }
+
+  bool rename(int drive, const std::string& from, const std::string& to) override {
+    const std::optional<NameChange> change = name_change(drive, from, to);
+    if (!change) return false;
+    const int dir = change->dir;
+    const char* source = change->source.c_str();
+    const char* target = change->target.c_str();
+    if (::renameat2(dir, source, dir, target, RENAME_NOREPLACE) != 0) {
       if (errno != EINVAL && errno != ENOSYS) return false;
       // The file system cannot rename without replacing: a new link never
       // replaces either.
-      if (::linkat(dir, source->c_str(), dir, target.c_str(), 0) != 0) return false;
-      index_.added(dir, target);
-      if (::unlinkat(dir, source->c_str(), 0) != 0) return false;
+      if (::linkat(dir, source, dir, target, 0) != 0) return false;
+      index_.added(dir, change->target);
+      if (::unlinkat(dir, source, 0) != 0) return false;
     }
-    index_.added(dir, target);
-    index_.removed(dir, *source);
+    index_.added(dir, change->target);
+    index_.removed(dir, change->source);
+    return true;
+  }
+
+  bool link(int drive, const std::string& from, const std::string& to) override {
+    const std::optional<NameChange> change = name_change(drive, from, to);
+    // A file that a new one is to replace under its name keeps that name's
+    // spelling: only a name spelled as new files are is linked.
+    if (!change || change->source != change->source_as_new) return false;
+    const std::optional<EntryInfo> info = inspect(change->dir, change->source);
+    if (!info || info->kind != EntryKind::kFile || info->is_link) return false;
+    if (::linkat(change->dir, change->source.c_str(), change->dir, change->target.c_str(), 0) !=
+        0) {
+      return false;
+    }
+    index_.added(change->dir, change->target);
     return true;
   }
 

@@ -296,7 +296,16 @@ bool FileServices::remove_quietly(const host::NameRecord& name) {
 }
 
 bool FileServices::rename_to_backup(const host::NameRecord& name, char second, char third) {
-  return rename_extension(name, {'B', second, third});
+  bool linked = false;
+  return back_up(name, {'B', second, third}, linked);
+}
+
+bool FileServices::back_up(const host::NameRecord& name, const Extension& extension, bool& linked) {
+  host::NameRecord renamed = name;
+  renamed.extension = extension;
+  DirectoryVisit visit(*this, name);
+  linked = host_.link(name.drive, name.dos_name(), renamed.dos_name());
+  return linked || host_.rename(name.drive, name.dos_name(), renamed.dos_name());
 }
 
 bool FileServices::rename_extension(const host::NameRecord& name, const Extension& extension) {
@@ -532,7 +541,12 @@ void FileServices::open_archive_for_writing() {
   }
   if (settings_.backup_archive && make_backup()) {
     open_as_source(archive_source);
-    create(archive_destination);
+    // The archive, still under its own name as well, is replaced by the new
+    // one when that is complete; it is never written through.
+    if (!backup_linked_ || !create_replacement_archive()) {
+      if (backup_linked_) remove_quietly(archive_destination.name);
+      create(archive_destination);
+    }
   } else if (archive_source.size > 0 && create_replacement_archive()) {
     current_destination_ = &archive_destination;
   } else {
@@ -548,7 +562,7 @@ bool FileServices::make_backup() {
     char second = 'A';
     char third = 'K';
     for (;;) {
-      if (rename_to_backup(archive_source.name, second, third)) {
+      if (back_up(archive_source.name, {'B', second, third}, backup_linked_)) {
         host::NameRecord archive = archive_source.name;
         archive_source.name.extension = {'B', second, third};
         archive_source.volume = 0;
@@ -630,6 +644,16 @@ void FileServices::commit_archive() {
   if (surplus_after_commit_) {
     surplus_after_commit_ = false;
     delete_surplus_volumes();
+  }
+  remove_linked_surplus();
+}
+
+void FileServices::remove_linked_surplus() {
+  host::NameRecord name = archive_destination.name;
+  for (uint32_t volume = archive_destination.volume + 1; volume <= backup_volume_linked_.size();
+       ++volume) {
+    name.extension = next_volume_extension(name.extension);
+    if (backup_volume_linked_[volume - 1] && find(name, kSeeEverything)) remove(name);
   }
 }
 

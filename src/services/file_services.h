@@ -209,11 +209,16 @@ class FileServices {
   bool remove(const host::NameRecord& name);
   // One attempt without any message (the exit sequence, after an Abort).
   bool remove_quietly(const host::NameRecord& name);
-  // Renames the file to its name with the extension "B" + the two characters;
-  // no message. Never replaces an existing file.
+  // Gives the file its name with the extension "B" + the two characters as
+  // a second name where the file system links files (the file keeps its own
+  // name until a new file replaces it), else renames it; no message. Never
+  // replaces an existing file.
   bool rename_to_backup(const host::NameRecord& name, char second, char third);
   // Renames the file to its name with another extension; no message.
   bool rename_extension(const host::NameRecord& name, const Extension& extension);
+  // The backup's second name, or a rename where that cannot be had; whether
+  // it was a second name is noted in `linked`.
+  bool back_up(const host::NameRecord& name, const Extension& extension, bool& linked);
   std::optional<host::DirEntry> find(const host::NameRecord& name, uint8_t attribute_mask);
   // A directory scan of the record's directory with its 11-character pattern.
   std::unique_ptr<host::Search> find_first(const host::NameRecord& name, uint8_t attribute_mask);
@@ -329,6 +334,14 @@ class FileServices {
   std::vector<NewVolume> new_volumes_;  // by volume, while a replacement is pending
   bool replacement_pending_ = false;
   bool surplus_after_commit_ = false;  // the old volumes past the new end go after the commit
+  // The backup made in this run is a second name of the archive, which
+  // keeps its own until the new archive replaces it; by volume after the
+  // first, whether its backup is such a name.
+  bool backup_linked_ = false;
+  std::vector<bool> backup_volume_linked_;
+  // The old volumes past the new end whose backups are second names go once
+  // the new volumes are in place, as if they had been renamed.
+  void remove_linked_surplus();
   const host::NameRecord* links_refused_for_ = nullptr;
   FileRecord* current_source_;
   FileRecord* current_destination_;

@@ -301,10 +301,12 @@ void FileServices::rename_backup_volumes(host::NameRecord volume, host::NameReco
     backup.extension = next_volume_extension(backup.extension);
     if (!find(volume, kSeeEverything)) return;
     // A backup whose chain stopped early would be read as a shorter archive.
-    while (!rename_extension(volume, backup.extension)) {
+    bool linked = false;
+    while (!back_up(volume, backup.extension, linked)) {
       if (recover(kCantMakeBackup, volume) == Recovery::kIgnore) return;
     }
     backup_volumes.push_back(backup);
+    backup_volume_linked_.push_back(linked);
   }
 }
 

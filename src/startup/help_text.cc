@@ -321,7 +321,7 @@ constexpr std::string_view kLongHelp =
     "             time of the run.                   [off]  zop d -k arc x.obj\r\n"
     "  -l         The archive gets the date of its latest entry.\r\n"
     "                                                    [off]  zop a -l arc\r\n"
-    "  -hb        Rename the old archive to .BAK (BK1 ...) first and keep it.\r\n"
+    "  -hb        Keep the old archive as .BAK (BK1 ...) beside the new one.\r\n"
     "                                                    [off]  zop u -hb arc\r\n"
     "  -hk        As -hb, but the backup is deleted after a successful run and\r\n"
     "             kept after an error.                     [off]  zop u -hk arc\r\n"

@@ -69,6 +69,8 @@ TEST(Crash, AnUpdateOrADeletionLeavesTheOldArchiveOrTheNewOneAtEveryChange) {
       {"freshen with -m0", {"f", "-m0", "arc", "*.*"}},
       {"delete", {"d", "arc", "b.bin", "d.txt"}},
       {"garble", {"g", "-gpass", "arc", "c.txt"}},
+      {"update keeping a backup", {"u", "-hb", "arc", "*.*"}},
+      {"delete with a backup deleted at the end", {"d", "-hk", "arc", "b.bin"}},
   };
   for (const auto& c : cases) {
     int changes = 0;
@@ -82,6 +84,10 @@ TEST(Crash, AnUpdateOrADeletionLeavesTheOldArchiveOrTheNewOneAtEveryChange) {
       EXPECT_TRUE(left == before || left == after)
           << c.name << ", crash before change " << nth << " of " << changes << ": " << left.size()
           << " bytes";
+      // A backup, once it is there, is the old archive.
+      if (crashed.files.count(kBackup) != 0) {
+        EXPECT_EQ(crashed.files.at(kBackup), before) << c.name << ", change " << nth;
+      }
     }
   }
 }

@@ -132,6 +132,27 @@ TEST(ModifyRewrite, ABackupIsKeptWithHbAndRemovedAtANormalEndWithHk) {
   EXPECT_EQ(removed.exit_status, 0);
 }
 
+// An archive spelled as the program spells new files gets its backup as a
+// second name and keeps its own until the new archive replaces it: the same
+// files at the end, from a rename of the backup's only if the names differ.
+TEST(ModifyRewrite, ABackupOfAnArchiveInLowerCaseEndsAsARenamedOneWould) {
+  CliSandbox sandbox;
+  sandbox.write_file("arc.zop", kThree);
+  CliResult kept = sandbox.run({"d", "-hb", "arc", "a.txt"});
+  EXPECT_EQ(kept.exit_status, 0);
+  EXPECT_EQ(kept.files.at("arc.bak"), kThree);
+  EXPECT_EQ(kept.files.at("arc.zop"), kThree.substr(33));
+  struct stat backup;
+  ASSERT_EQ(::stat((sandbox.root() + "/arc.bak").c_str(), &backup), 0);
+  EXPECT_EQ(backup.st_nlink, 1u);
+  CliResult removed = sandbox.run({"d", "-hk", "-r", "arc", "c.txt"});
+  EXPECT_EQ(removed.exit_status, 0);
+  EXPECT_EQ(removed.files.count("arc.bk1"), 0u);
+  EXPECT_EQ(removed.files.at("arc.bak"), kThree);  // the older one stays
+  EXPECT_EQ(removed.files.at("arc.zop"),
+            build_archive({entry("B.TXT").path("SUB\\").flags(kInPath).data("beta")}));
+}
+
 TEST(ModifyRewrite, AnErrorDuringTheRewriteKeepsTheHkBackup) {
   CliSandbox sandbox;
   std::string archive = kThree + build_archive({entry("D.TXT").data("delta")});

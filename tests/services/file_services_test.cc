@@ -263,6 +263,9 @@ TEST_F(ArchiveUpdateTest, BackupNamesCountUpFromBak) {
   EXPECT_EQ(read_text(files.current_source(), 10), "third");
   write_text(files.current_destination(), "new");
   files.close_destination();
+  // The old archive keeps its name as well until the new one replaces it.
+  EXPECT_EQ(memory.contents(0, "ARC.ZOP"), "third");
+  files.commit_archive();
   EXPECT_EQ(memory.names(0, "\\"),
             (std::vector<std::string>{"ARC.BAK", "ARC.BK1", "ARC.BK2", "ARC.ZOP"}));
   EXPECT_EQ(memory.contents(0, "ARC.BK2"), "third");
@@ -287,7 +290,8 @@ TEST_F(ArchiveUpdateTest, WhenNoBackupNameCanBeUsedTheSearchEnds) {
   files.open_archive_for_update();
   EXPECT_EQ(output(), "\r\nCan't rename to a backup name ARC.ZOP      \r\n" + kQuestion +
                           "\r\nUpdating archive: ARC.ZOP      \r\n");
-  EXPECT_EQ(host.calls(Operation::kRename), 1 + ('~' - '1' + 1));
+  // Each name is tried as a second name of the archive, then by a rename.
+  EXPECT_EQ(host.calls(Operation::kRename), 2 * (1 + ('~' - '1' + 1)));
 }
 
 }  // namespace

@@ -52,8 +52,10 @@ TEST_F(VolumeUpdateTest, ABackupRenamesTheFurtherVolumesAndIsReadToItsOwnEnd) {
   settings.backup_archive = true;
   memory.add_file(0, "ARC.B04", "a stale volume of an older backup");
   files.open_archive_for_update();
-  EXPECT_EQ(names(), (std::vector<std::string>{"ARC.B01", "ARC.B02", "ARC.B03", "ARC.B04",
-                                               "ARC.BAK", "ARC.ZOP"}));
+  // The volumes keep their own names as well until new ones replace them.
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"ARC.B01", "ARC.B02", "ARC.B03", "ARC.B04", "ARC.BAK",
+                                      "ARC.Z01", "ARC.Z02", "ARC.Z03", "ARC.ZOP"}));
   ASSERT_EQ(files.backup_volumes.size(), 3u);
   EXPECT_EQ(files.backup_volumes[2].dos_name(), "ARC.B03");
   EXPECT_TRUE(same_bytes(read_all(4096), std::string(kVolumeSize, 'a') + std::string(5000, '1') +
@@ -88,6 +90,8 @@ TEST_F(VolumeUpdateTest, AnArchiveLargerThanAVolumeIsReadFromABackup) {
     }
     EXPECT_TRUE(settings.backup_archive);
     EXPECT_EQ(contents("ARC.BAK").size(), kVolumeSize + 1);
+    files.close_with_date(std::nullopt);
+    files.commit_archive();
     EXPECT_EQ(contents("ARC.ZOP"), "");
   }
 }

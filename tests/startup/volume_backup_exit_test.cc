@@ -20,6 +20,7 @@ class VolumeBackupExitTest : public ::testing::Test {
       run.files.write(reinterpret_cast<const uint8_t*>("new"), 3);
       run.files.close_with_date(std::nullopt);
       if (fail) services::error_exit();
+      run.files.commit_archive();
     };
     int status = run_recorded(memory, {"a", "-v", "-hk", "arc"}).status;
     after_names() = nullptr;
@@ -37,9 +38,12 @@ TEST_F(VolumeBackupExitTest, TheBackupVolumesGoAtANormalEnd) {
 
 TEST_F(VolumeBackupExitTest, TheBackupVolumesStayAfterAnError) {
   EXPECT_EQ(run(true), 2);
-  EXPECT_EQ(memory.names(0, "\\"),
-            (std::vector<std::string>{"ARC.B01", "ARC.B02", "ARC.BAK", "ARC.ZOP"}));
+  // The new archive never took the old one's place: that stays whole too.
+  EXPECT_EQ(memory.names(0, "\\"), (std::vector<std::string>{"ARC.B01", "ARC.B02", "ARC.BAK",
+                                                             "ARC.Z01", "ARC.Z02", "ARC.ZOP"}));
   EXPECT_EQ(memory.contents(0, "ARC.B02"), std::string(100, 'c'));
+  EXPECT_EQ(memory.contents(0, "ARC.Z02"), std::string(100, 'c'));
+  EXPECT_EQ(memory.contents(0, "ARC.ZOP"), std::string(65280, 'a'));
 }
 
 }  // namespace

@@ -210,6 +210,10 @@ bool FaultyHost::rename(int drive, const std::string& from, const std::string& t
   return !change_crashes() && !next_fails(Operation::kRename) && inner_.rename(drive, from, to);
 }
 
+bool FaultyHost::link(int drive, const std::string& from, const std::string& to) {
+  return !change_crashes() && !next_fails(Operation::kRename) && inner_.link(drive, from, to);
+}
+
 std::optional<host::DirEntry> FaultyHost::find(int drive, const std::string& dos_name,
                                                uint8_t attribute_mask) {
   if (crashed_) return std::nullopt;

@@ -94,6 +94,8 @@ class FaultyHost : public host::Host {
                                      uint8_t attribute) override;
   bool remove(int drive, const std::string& dos_name) override;
   bool rename(int drive, const std::string& from, const std::string& to) override;
+  // A second name counts as a rename: its faults are those of kRename.
+  bool link(int drive, const std::string& from, const std::string& to) override;
   std::optional<host::DirEntry> find(int drive, const std::string& dos_name,
                                      uint8_t attribute_mask) override;
   void enable_aliases() override { inner_.enable_aliases(); }
@@ -148,7 +150,7 @@ class FaultyHost : public host::Host {
   // Whether the operation fails for files of this DOS name (counted as a failure).
   bool file_fails(Operation operation, const std::string& dos_name);
   std::map<std::string, std::array<bool, kOperationCount>> failing_files_;  // by 11-character name
-  int crash_at_change_ = 0;                     // 0: none armed
+  int crash_at_change_ = 0;                                                 // 0: none armed
   int changes_ = 0;
   bool crashed_ = false;
   std::function<void()> crash_;

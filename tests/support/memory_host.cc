@@ -450,6 +450,22 @@ bool MemoryHost::rename(int drive, const std::string& from, const std::string& t
   return true;
 }
 
+bool MemoryHost::link(int drive, const std::string& from, const std::string& to) {
+  Node* directory = current_node(drive);
+  const std::optional<std::string> from_key = key_of(from);
+  const std::optional<std::string> to_key = key_of(to);
+  if (directory == nullptr || !from_key || !to_key) return false;
+  const auto found = directory->children.find(*from_key);
+  if (found == directory->children.end() || !found->second->file || found->second->link ||
+      directory->children.count(*to_key) != 0) {
+    return false;
+  }
+  auto node = std::make_unique<Node>();
+  node->file = found->second->file;
+  directory->children.emplace(*to_key, std::move(node));
+  return true;
+}
+
 std::optional<DirEntry> MemoryHost::find(int drive, const std::string& dos_name,
                                          uint8_t attribute_mask) {
   const Node* node = entry(drive, dos_name);

@@ -89,6 +89,8 @@ class MemoryHost : public host::Host {
                                      uint8_t attribute) override;
   bool remove(int drive, const std::string& dos_name) override;
   bool rename(int drive, const std::string& from, const std::string& to) override;
+  // Both names share the file's data, as hard links do.
+  bool link(int drive, const std::string& from, const std::string& to) override;
   std::optional<host::DirEntry> find(int drive, const std::string& dos_name,
                                      uint8_t attribute_mask) override;
   std::unique_ptr<host::Search> find_first(int drive, const char pattern[11],
