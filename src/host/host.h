@@ -136,7 +136,7 @@ struct PassedOver {
   std::string host_name;  // as the host spells it (UTF-8 or any bytes)
   Reason reason = Reason::kNoDosName;
   bool directory = false;  // a directory (only where the search admits them)
-  std::string taken_by;    // kClash: the host name the DOS name stands for
+  std::string taken_by{};  // kClash: the host name the DOS name stands for
   // A directory's tree below it: files and directories, links not followed.
   uint64_t files_inside = 0;
   uint64_t directories_inside = 0;

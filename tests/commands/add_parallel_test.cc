@@ -32,9 +32,9 @@ const std::vector<std::pair<std::string, std::string>>& tree() {
 struct Case {
   std::string name;
   std::vector<std::string> arguments;
-  std::string input;
+  std::string input{};
   bool old_archive = false;  // the archive of fault_fixture.h is there first
-  std::function<void(FaultyHost&)> faults;
+  std::function<void(FaultyHost&)> faults{};
 };
 
 Outcome run_with(const Case& c, const std::string& workers) {

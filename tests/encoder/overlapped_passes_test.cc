@@ -173,7 +173,9 @@ TEST_P(OverlappedPasses, PrintAndWriteAsThePassesOneAfterAnother) {
   const Outcome got =
       run(overlapped, overlapped_progress, c.data, c.data.size(), c.dictionary, c.solid);
   EXPECT_EQ(got, expected) << expected.printed << "\n" << got.printed;
-  if (c.name.find("KeepsTheTrial") != std::string::npos) EXPECT_EQ(got.kept, Kept::kTrial);
+  if (c.name.find("KeepsTheTrial") != std::string::npos) {
+    EXPECT_EQ(got.kept, Kept::kTrial);
+  }
   EXPECT_GT(serial_store.calls, 0);
   EXPECT_EQ(overlapped_store.calls, 0);
 }

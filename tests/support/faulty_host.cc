@@ -48,7 +48,7 @@ class FaultyHost::FaultyFile : public host::File {
 
   size_t read_at(uint64_t position, uint8_t* buffer, size_t count) override {
     if (owner_.read_hook_) owner_.read_hook_(dos_name_, ++reads_);
-    if (owner_.next_fails(Operation::kRead) | owner_.file_fails(Operation::kRead, dos_name_)) {
+    if (owner_.call_fails(Operation::kRead, dos_name_)) {
       return inner_->read_at(position, buffer, std::min(count, owner_.partial_transfer_));
     }
     size_t got = inner_->read_at(position, buffer, count);
@@ -63,7 +63,7 @@ class FaultyHost::FaultyFile : public host::File {
   size_t write_at(uint64_t position, const uint8_t* buffer, size_t count) override {
     if (owner_.change_crashes()) return 0;
     size_t allowed = count;
-    if (owner_.next_fails(Operation::kWrite) | owner_.file_fails(Operation::kWrite, dos_name_)) {
+    if (owner_.call_fails(Operation::kWrite, dos_name_)) {
       allowed = std::min(count, owner_.partial_transfer_);
     }
     allowed = owner_.take_space(allowed);
@@ -148,6 +148,12 @@ bool FaultyHost::next_fails(Operation operation) {
   return fails;
 }
 
+bool FaultyHost::call_fails(Operation operation, const std::string& dos_name) {
+  const bool counted = next_fails(operation);
+  const bool named = file_fails(operation, dos_name);
+  return counted || named;
+}
+
 size_t FaultyHost::take_space(size_t count) {
   if (!space_left_) return count;
   const size_t taken = std::min<uint64_t>(count, *space_left_);
@@ -188,7 +194,7 @@ host::Host::LockResult FaultyHost::lock(int drive, const std::string& dos_name, 
 
 std::unique_ptr<host::File> FaultyHost::open(int drive, const std::string& dos_name,
                                              host::OpenMode mode) {
-  if (next_fails(Operation::kOpen) | file_fails(Operation::kOpen, dos_name)) return nullptr;
+  if (call_fails(Operation::kOpen, dos_name)) return nullptr;
   std::unique_ptr<host::File> file = inner_.open(drive, dos_name, mode);
   if (!file) return nullptr;
   return std::make_unique<FaultyFile>(std::move(file), *this, fake_size_of(dos_name), dos_name);

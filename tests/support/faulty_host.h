@@ -134,6 +134,9 @@ class FaultyHost : public host::Host {
   static size_t index(Operation operation) { return static_cast<size_t>(operation); }
   // Counts a call; true when it is to fail.
   bool next_fails(Operation operation);
+  // Counts a call on the file and checks its name: true when either fails
+  // it (both are asked, so a call that its name fails still counts).
+  bool call_fails(Operation operation, const std::string& dos_name);
   // Counts a change; true when the machine has crashed (now or before).
   bool change_crashes();
   // How many of `count` bytes the disk still takes (and takes them).
