@@ -34,7 +34,8 @@ import tempfile
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 from measure import (Failure, Series, benchmark_arguments, build_bench_preset, command_text,
-                     corpus_root, describe_run, install, kib, measured, ratio)
+                     corpus_root, describe_run, find_file, fresh_dir, install, kib, measured,
+                     ratio)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS_SCRIPT = os.path.join(HERE, "corpus_8dot3.sh")
@@ -67,20 +68,6 @@ def compare_trees(source, extracted, names=None):
             problems.append(f"differs {k} ({os.path.getsize(want[k])} bytes in, "
                             f"{os.path.getsize(got[k])} bytes out)")
     return problems
-
-
-def fresh_dir(path):
-    shutil.rmtree(path, ignore_errors=True)
-    os.makedirs(path)
-    return path
-
-
-def find_file(directory, name):
-    """The file in directory whose name matches name without case."""
-    for entry in os.listdir(directory):
-        if entry.lower() == name.lower():
-            return os.path.join(directory, entry)
-    raise Failure(f"{name} was not written in {directory}")
 
 
 def make_corpus(work, smoke):

@@ -28,7 +28,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 from measure import (Failure, Series, benchmark_arguments, build_bench_preset, describe_run,
-                     install, kib, measured, ratio)
+                     fresh_dir, install, kib, measured, ratio)
 
 PEER_PACKAGES = ["zip", "unzip", "time"]
 PEERS = ["zip", "unzip"]
@@ -58,13 +58,6 @@ def check_extracted(source, extracted):
             raise Failure(f"{extracted}/{got[key]} differs from its source")
 
 
-def fresh(directory):
-    if os.path.exists(directory):
-        shutil.rmtree(directory)
-    os.makedirs(directory)
-    return directory
-
-
 def remove(path):
     if os.path.exists(path):
         os.remove(path)
@@ -81,7 +74,7 @@ def one_count(zop, count, runs, work, workers, have_peers):
     for run in range(runs):
         remove(zop_archive)
         series["a"].add(measured([zop, "a", "-p"] + jobs + ["../ARC"], cwd=source))
-        out = fresh(os.path.join(base, "OUT"))
+        out = fresh_dir(os.path.join(base, "OUT"))
         series["x"].add(measured([zop, "x", "-p", "../ARC"], cwd=out))
         check_extracted(source, out)
         moved = os.path.join(base, "MOVED")
@@ -92,7 +85,7 @@ def one_count(zop, count, runs, work, workers, have_peers):
         series["m"].add(measured([zop, "m", "-p"] + jobs + ["../MOVED"], cwd=moved))
         if os.listdir(moved):
             raise Failure(f"zop m left {len(os.listdir(moved))} files in {moved}")
-        out = fresh(os.path.join(base, "OUT"))
+        out = fresh_dir(os.path.join(base, "OUT"))
         measured([zop, "x", "-p", "../MOVED"], cwd=out)
         check_extracted(source, out)
         if not have_peers:
@@ -100,7 +93,7 @@ def one_count(zop, count, runs, work, workers, have_peers):
         remove(zip_archive)
         names = names_in(source)
         series["zip"].add(measured(["zip", "-q", "-9", "../arc.zip"] + names, cwd=source))
-        out = fresh(os.path.join(base, "OUT"))
+        out = fresh_dir(os.path.join(base, "OUT"))
         series["unzip"].add(measured(["unzip", "-q", "../arc.zip"], cwd=out))
         check_extracted(source, out)
         shutil.rmtree(moved)

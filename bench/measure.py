@@ -47,6 +47,21 @@ class Series:
         return None if None in peaks else max(peaks)
 
 
+def fresh_dir(path):
+    """An empty directory at path (what stood there is removed)."""
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def find_file(directory, name):
+    """The file in directory whose name matches name without case."""
+    for entry in os.listdir(directory):
+        if entry.lower() == name.lower():
+            return os.path.join(directory, entry)
+    raise Failure(f"{name} was not written in {directory}")
+
+
 # Where the Canterbury and Calgary corpora are looked for, in this order.
 CORPUS_CANDIDATES = [os.environ.get("ZOP_CORPUS"),
                      os.path.join(HERE, "..", "..", "shared", "corpus"),

@@ -43,7 +43,7 @@ import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 from measure import (TIME, Failure, benchmark_arguments, build_bench_preset, corpus_root,
-                     describe_run, install, kib, ratio)
+                     describe_run, find_file, fresh_dir, install, kib, ratio)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS_SCRIPT = os.path.join(HERE, "corpus_8dot3.sh")
@@ -128,19 +128,6 @@ class Tool:
 
     def median_wall(self):
         return statistics.median(self.wall)
-
-
-def fresh_dir(path):
-    shutil.rmtree(path, ignore_errors=True)
-    os.makedirs(path)
-    return path
-
-
-def find_file(directory, name):
-    for entry in os.listdir(directory):
-        if entry.lower() == name.lower():
-            return os.path.join(directory, entry)
-    raise Failure(f"{name} was not written in {directory}")
 
 
 def same_files(flat, directory, names, suffix=""):
