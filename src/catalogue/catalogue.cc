@@ -12,7 +12,7 @@ namespace zop::catalogue {
 
 namespace {
 
-constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
+using host::kSeeEverything;
 constexpr size_t kCopyPieceSize = 65536;
 constexpr std::string_view kWasGarbled = "was garbled";
 constexpr std::string_view kWasUngarbled = "was ungarbled (if the password was correct)";

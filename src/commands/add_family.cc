@@ -35,7 +35,7 @@ namespace {
 using catalogue::ConditionTable;
 using catalogue::Decision;
 
-constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
+using host::kSeeEverything;
 constexpr std::string_view kFileCount = " file(s)";
 
 enum class AddCommand { kAdd, kMove, kUpdate, kFreshen };

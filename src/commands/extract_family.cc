@@ -46,7 +46,7 @@ constexpr char kPartialMark = '!';
 // A created file keeps hidden, system, label and archive; never read-only.
 constexpr uint8_t kCreationAttributeBits = 0x3E;
 // The destination lookup sees hidden, system and read-only files whatever -w says.
-constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
+using host::kSeeEverything;
 
 enum class Member { kExtract, kExtractWithPaths, kTest, kSample };  // E X T S
 

@@ -35,6 +35,9 @@ inline constexpr uint8_t kAttrSystem = 0x04;
 inline constexpr uint8_t kAttrVolumeLabel = 0x08;
 inline constexpr uint8_t kAttrDirectory = 0x10;
 inline constexpr uint8_t kAttrArchive = 0x20;
+// The search attribute of a lookup that sees every file, whatever its
+// read-only, hidden and system bits.
+inline constexpr uint8_t kSeeEverything = kAttrReadOnly | kAttrHidden | kAttrSystem;
 
 struct DosStamp {
   uint16_t time = 0;  // bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2

@@ -10,7 +10,7 @@ namespace zop::services {
 
 namespace {
 
-constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
+using host::kSeeEverything;
 constexpr std::string_view kCreatingNotice = "  - Creating...";
 constexpr std::string_view kCantChangeDirectory = "\r\nCan't change directory ";
 // Backup extensions: "BAK", then "BK1", "BK2", ... counting the last

@@ -20,7 +20,7 @@ namespace zop::services {
 
 namespace {
 
-constexpr uint8_t kSeeEverything = host::kAttrReadOnly | host::kAttrHidden | host::kAttrSystem;
+using host::kSeeEverything;
 // Two decimal digits of volume names come round after a hundred.
 constexpr uint32_t kVolumeNamesInTurn = 100;
 constexpr std::string_view kVolumeMissing = "\r\nMissing volume ";
