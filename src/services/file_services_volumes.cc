@@ -197,6 +197,10 @@ void FileServices::update_continuation_header() {
 
 void FileServices::close_volume(FileRecord& record, bool truncate_here) {
   if (truncate_here) truncate(record);
+  // A volume written in place is on the disk when the writing leaves it (M
+  // deletes a source once its entry is complete, wherever its bytes went);
+  // the new volumes of a rewrite are flushed when they are put in place.
+  if (!replacement_pending_ && record.file) record.file->sync();
   if (record.file) record.file->set_stamp(volume_stamp().value_or(host_.now()));
   close(record);
 }

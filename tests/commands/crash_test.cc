@@ -215,5 +215,31 @@ TEST(Crash, ARewriteOfVolumesLeavesNewVolumesThenOldOnesAtEveryChange) {
   }
 }
 
+// M appending to volumes in place deletes a source once its entry is
+// written: every volume the entry went into is on the disk by then.
+TEST(Crash, AMoveIntoVolumesKeepsEverySourceTheVolumesOnTheDiskDoNotHold) {
+  MemoryHost memory;
+  memory.add_file(0, "\\C.TXT", numbered_lines(40), host::kAttrArchive, kOld);
+  ASSERT_EQ(startup::run_zop(memory, {"a", "-v", "arc", "c.txt"}), 0);
+  const Snapshot before = volumes_of(snapshot_of(memory));
+  const std::vector<std::string> arguments = {"m", "-v", "arc", "b.bin", "d.bin"};
+  int changes = 0;
+  const Snapshot finished = run_on_volumes(arguments, before, 0, &changes);
+  ASSERT_EQ(volumes_of(finished).size(), 3u);
+  ASSERT_EQ(finished.count("\\B.BIN") + finished.count("\\D.BIN"), 0u);
+  for (int nth = 1; nth <= changes; ++nth) {
+    const Snapshot crashed = run_on_volumes(arguments, before, nth);
+    MemoryHost after;
+    for (const auto& [path, bytes] : crashed) after.add_file(0, path, bytes);
+    for (const auto& [path, data] : large_files()) {
+      if (crashed.count(path) != 0) continue;
+      // Deleted: extracting it from the volumes on the disk gives it back.
+      startup::run_zop(after, {"e", "-v", "arc", path.substr(1)});
+      EXPECT_EQ(after.contents(0, path).value_or("(not extracted)"), data + "changed")
+          << path << " deleted, crash before change " << nth << " of " << changes;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zop::fixtures
