@@ -9,6 +9,7 @@
 #include "commands/command_run.h"
 #include "commands/encoder_io.h"
 #include "commands/entries_ahead.h"
+#include "commands/preset_dictionary.h"
 #include "encoder/pass_driver.h"
 #include "encoder/pass_store.h"
 #include "encoder/tokeniser.h"
@@ -42,15 +43,7 @@ EntryAdder::EntryAdder(CommandRun& run, catalogue::Catalogue& catalogue)
 EntryAdder::~EntryAdder() = default;
 
 void EntryAdder::load_preset_dictionary() {
-  services::FileRecord& dictionary = run_.dictionary;
-  if (!run_.settings.dictionary_file_given || !dictionary.file) return;
-  services::FileServices& files = run_.files;
-  preset_.resize(
-      static_cast<size_t>(std::min<uint64_t>(dictionary.size, encoder::kMaxDictionaryBytes)));
-  dictionary.position = 0;
-  files.set_current_source(dictionary);
-  files.read_exactly(preset_.data(), preset_.size());
-  files.set_current_source(files.archive_source);
+  if (run_.dictionary.file) preset_ = preset_dictionary(run_);
 }
 
 std::vector<uint8_t> EntryAdder::current_dictionary() const {

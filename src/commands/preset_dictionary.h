@@ -1,5 +1,5 @@
-// The preset dictionary of -hu as the decoders of a run take it: the first
-// bytes of the dictionary file, as many as the window can hold.
+// The preset dictionary of -hu as the passes and the decoders of a run take it:
+// the first bytes of the dictionary file, as many as the window can hold.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "codec/byte_io.h"
+#include "codec/stream_format.h"
 #include "encoder/engine_settings.h"
 #include "encoder/progress.h"
 
@@ -16,7 +17,7 @@ namespace zop::encoder {
 
 // The most bytes of a preset dictionary (or of the previous entry's window in
 // a solid run) that are loaded before the entry's first byte.
-inline constexpr size_t kMaxDictionaryBytes = 65532;
+inline constexpr size_t kMaxDictionaryBytes = codec::kMaxDictionaryBytes;
 
 // Reads `source` to its end and writes the token file to `token_file`.
 // `dictionary` holds the preset window bytes (empty when none is in force; only
