@@ -70,15 +70,16 @@ void EntryAdder::keep_history(const std::vector<uint8_t>& window) {
 // --- The archive's end ---------------------------------------------------------
 
 void EntryAdder::open_archive_end() {
-  if (archive_open_) return;
   services::FileServices& files = run_.files;
   services::FileRecord& archive = files.archive_destination;
-  files.open(archive, host::OpenMode::kReadWrite);
+  if (!archive_open_) files.open(archive, host::OpenMode::kReadWrite);
   archive.position = archive.size;
   files.set_current_destination(archive);
   archive_open_ = true;
 }
 
+// After each entry the archive's size and date are those a close gives it;
+// where that needs no close, it stays open for the next entry.
 void EntryAdder::close_archive() {
   if (!archive_open_) return;
   services::FileServices& files = run_.files;
@@ -86,7 +87,17 @@ void EntryAdder::close_archive() {
   files.write(archive, nullptr, 0);  // the size becomes the position
   if (sync_ && archive.file) archive.file->sync();
   files.set_current_destination(archive);
-  files.close_with_date(catalogue_.rewritten_archive_stamp());
+  const std::optional<host::DosStamp> stamp = catalogue_.rewritten_archive_stamp();
+  if (files.date_open_archive(stamp)) return;
+  files.close_with_date(stamp);
+  archive_open_ = false;
+}
+
+void EntryAdder::close_archive_after_entries() {
+  if (!archive_open_) return;
+  services::FileServices& files = run_.files;
+  files.set_current_destination(files.archive_destination);
+  files.close(files.archive_destination);  // the date of the last entry's stands
   archive_open_ = false;
 }
 

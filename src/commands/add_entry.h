@@ -61,12 +61,15 @@ class EntryAdder {
   // With `sync`, the archive is flushed to the disk whenever it is closed
   // (the move command deletes sources only after that).
   void set_sync(bool sync) { sync_ = sync; }
-  // Adds the file at the archive's end and closes the archive again; false
-  // when it could not be opened (the failure was answered Ignore) or is too
-  // large for an entry.
+  // Adds the file at the archive's end and brings the archive's size and
+  // date up to date (closing it where only a close does that); false when it
+  // could not be opened (the failure was answered Ignore) or is too large
+  // for an entry.
   // `ahead`, when given, holds the file's entry compressed ahead of its
   // turn, used when it still describes the file.
   bool add(const FileToAdd& file, EncodedEntry* ahead = nullptr);
+  // Closes the archive when an entry left it open (after the last file).
+  void close_archive_after_entries();
   // The preset dictionary of -hu (every entry starts from it unless solid).
   const std::vector<uint8_t>& preset() const { return preset_; }
 

@@ -140,6 +140,7 @@ void AddFamily::run(AddCommand command) {
     add_line(adder, ahead ? &*ahead : nullptr, index);
   }
   ahead.reset();
+  adder.close_archive_after_entries();
   finish_archive();
   if (run_.settings.list_output_file) catalogue_.keep_host_names();
   catalogue_.report_damage(old_entries, 0);

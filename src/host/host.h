@@ -90,6 +90,10 @@ class File {
   virtual bool sync() = 0;
   // Stamps the file with a DOS date and time (applied at close).
   virtual void set_stamp(DosStamp stamp) = 0;
+  // Applies the stamp set now, the file staying open (a later write gives it
+  // the present time again until the close applies the stamp once more);
+  // false when that failed.
+  virtual bool apply_stamp_now() = 0;
   // Closes the file; false when the close (or a pending write) failed. A
   // replacement (CreateMode::kReplacement) is put in place of its name now,
   // in one atomic rename, after its data and then the directory were

@@ -28,6 +28,7 @@ class PosixFile : public File {
   bool set_size(uint64_t size) override;
   bool sync() override;
   void set_stamp(DosStamp stamp) override;
+  bool apply_stamp_now() override { return apply_stamp(); }
   bool close() override;
   std::optional<ChangeStamp> change_stamp() override;
 

@@ -247,6 +247,15 @@ void FileServices::close_quietly(FileRecord& record) {
   record.open = false;
 }
 
+bool FileServices::date_open_archive(std::optional<host::DosStamp> wanted) {
+  FileRecord& record = archive_destination;
+  if (settings_.multi_volume || replacement_pending_ || !record.open || !record.file) return false;
+  write(record, nullptr, 0);
+  if (!record.file) return false;
+  record.file->set_stamp(wanted.value_or(host_.now()));
+  return record.file->apply_stamp_now();
+}
+
 bool FileServices::close_with_date(std::optional<host::DosStamp> wanted) {
   FileRecord& record = *current_destination_;
   write(record, nullptr, 0);

@@ -125,6 +125,11 @@ class FileServices {
   // last, each rename flushed before the next; the old volumes past the new
   // last one are deleted after that.
   void commit_archive();
+  // The archive destination, open, gets its size and the date of a close
+  // (`wanted`, else the present time) and stays open; false, with nothing
+  // done, where only a close does that (volumes, an archive being rewritten
+  // into a new file).
+  bool date_open_archive(std::optional<host::DosStamp> wanted);
   // After an error: an archive this run created (for its lock) that still
   // holds nothing is removed.
   void remove_created_empty_archive();

@@ -81,6 +81,7 @@ class FaultyHost::FaultyFile : public host::File {
   std::optional<host::ChangeStamp> change_stamp() override { return inner_->change_stamp(); }
   std::unique_ptr<host::FileLock> keep_lock() override { return inner_->keep_lock(); }
   void set_stamp(host::DosStamp stamp) override { inner_->set_stamp(stamp); }
+  bool apply_stamp_now() override { return !owner_.crashed_ && inner_->apply_stamp_now(); }
   bool close() override {
     if (owner_.change_crashes() || owner_.next_fails(Operation::kClose)) return false;
     return inner_->close();

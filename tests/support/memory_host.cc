@@ -118,6 +118,11 @@ class MemoryHost::MemoryFile : public host::File {
     return host::ChangeStamp{data_->bytes.size(), version, version};
   }
   void set_stamp(DosStamp stamp) override { stamp_ = stamp; }
+  bool apply_stamp_now() override {
+    if (closed_) return false;
+    if (stamp_) data_->stamp = *stamp_;
+    return true;
+  }
   bool close() override {
     if (closed_) return false;
     if (place_ && !place_(data_)) return false;
