@@ -10,7 +10,9 @@ cmake --build build/bench) and uses build/bench/zop.
 1. Compressing: every corpus file is added to an archive of its own by one
    `zop a` process per file at the default method, at -c and at -m1, and
    compressed by one `xz -9e` and one `gzip -9` process per file. Ratios:
-   default / xz -9e, -c / xz -9e, -m1 / gzip -9.
+   default / xz -9e, -c / xz -9e, -m1 / gzip -9. One large file: `zop a` of
+   book1 alone, and the same on one processor (taskset -c 0), where its
+   passes follow one another. Ratio of wall time: book1 / one processor.
 2. Decoding: one archive holding every corpus file (default method) is tested
    by one `zop t` process and extracted by one `zop e`; the same files
    compressed one by one with gzip -9 are decompressed by one `gzip -d -k`
@@ -166,6 +168,12 @@ def zop_compressors(work, flat, names, zop, mark):
         steps = [([zop, "a"] + options + [os.path.join(out, f"F{i}"), name], flat, None)
                  for i, name in enumerate(names)]
         tools.append(Tool(label + mark, steps, prepare=clear))
+    if "BOOK1" in names:
+        for label, pin in (("zop a book1", []), ("zop a book1 (1 cpu)", ["taskset", "-c", "0"])):
+            out = fresh_dir(os.path.join(work, "Z" + ("V" if mark else "") + str(len(tools))))
+            steps = [(pin + [zop, "a", os.path.join(out, "B"), "BOOK1"], flat, None)]
+            tools.append(Tool(label + mark, steps,
+                              prepare=lambda out=out: fresh_dir(out)))
     return tools
 
 
@@ -261,6 +269,13 @@ def cpu_ratio(tools, name, peer):
     return ratio(found[name].median_cpu(), found[peer].median_cpu())
 
 
+def wall_ratio(tools, name, peer):
+    found = {t.name: t for t in tools}
+    if name not in found or peer not in found:
+        return None
+    return ratio(found[name].median_wall(), found[peer].median_wall())
+
+
 def main():
     ap = benchmark_arguments(__doc__, "the zop program", 5)
     ap.add_argument("--startup-runs", type=int, default=300)
@@ -308,6 +323,11 @@ def main():
                 if value is not None:
                     print(f"  {label + mark:28}{value:7.3f}  "
                           f"{('(' + target + ')') if target else ''}")
+        print("Ratio of wall time (target in brackets)")
+        for _, mark in zops:
+            value = wall_ratio(packing, "zop a book1" + mark, "zop a book1 (1 cpu)" + mark)
+            if value is not None:
+                print(f"  {'book1 / one processor' + mark:28}{value:7.3f}  (<= 0.6)")
         failed = False
     except Failure as failure:
         print(f"FAILURE (scratch directory {work} kept): {failure}", file=sys.stderr)
