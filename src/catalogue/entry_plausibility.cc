@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/dos_names.h"
+#include "host/dos_time.h"
 
 namespace zop::catalogue {
 
@@ -10,17 +11,9 @@ namespace {
 
 constexpr uint8_t kEndOfFileMark = 0x1A;
 
-constexpr unsigned kHoursShift = 11;
-constexpr unsigned kMinutesShift = 5;
-constexpr uint16_t kMinutesMask = 0x3F;
-constexpr uint16_t kHalfSecondsMask = 0x1F;
 constexpr unsigned kLastHour = 23;
 constexpr unsigned kLastMinute = 59;
-constexpr unsigned kLastHalfSecond = 29;
-
-constexpr unsigned kMonthShift = 5;
-constexpr uint16_t kMonthMask = 0x0F;
-constexpr uint16_t kDayMask = 0x1F;
+constexpr unsigned kLastSecond = 58;
 constexpr unsigned kLastMonth = 12;
 
 bool name_character(uint8_t byte) { return host::is_name_character(static_cast<char>(byte)); }
@@ -46,14 +39,14 @@ bool valid_name_field(const format::EntryName& name, bool volume_label) {
 }
 
 bool valid_dos_time(uint16_t time) {
-  return (time >> kHoursShift) <= kLastHour &&
-         ((time >> kMinutesShift) & kMinutesMask) <= kLastMinute &&
-         (time & kHalfSecondsMask) <= kLastHalfSecond;
+  const host::DosTime fields = host::dos_time_fields(time);
+  return fields.hours <= kLastHour && fields.minutes <= kLastMinute &&
+         fields.seconds <= kLastSecond;
 }
 
 bool valid_dos_date(uint16_t date) {
-  unsigned month = (date >> kMonthShift) & kMonthMask;
-  return month >= 1 && month <= kLastMonth && (date & kDayMask) >= 1;
+  const host::DosDate fields = host::dos_date_fields(date);
+  return fields.month >= 1 && fields.month <= kLastMonth && fields.day >= 1;
 }
 
 bool plausible_header(const format::EntryHeader& header, uint64_t room) {

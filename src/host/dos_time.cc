@@ -29,13 +29,15 @@ DosStamp dos_stamp_of(time_t time) {
 }
 
 time_t host_time_of(DosStamp stamp) {
+  const DosDate date = dos_date_fields(stamp.date);
+  const DosTime time = dos_time_fields(stamp.time);
   struct tm local = {};
-  local.tm_year = (stamp.date >> 9) + kFirstYear - 1900;
-  local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
-  local.tm_mday = stamp.date & 0x1F;
-  local.tm_hour = stamp.time >> 11;
-  local.tm_min = (stamp.time >> 5) & 0x3F;
-  local.tm_sec = (stamp.time & 0x1F) * 2;
+  local.tm_year = static_cast<int>(date.year) - 1900;
+  local.tm_mon = static_cast<int>(date.month) - 1;
+  local.tm_mday = static_cast<int>(date.day);
+  local.tm_hour = static_cast<int>(time.hours);
+  local.tm_min = static_cast<int>(time.minutes);
+  local.tm_sec = static_cast<int>(time.seconds);
   local.tm_isdst = -1;
   return mktime(&local);
 }

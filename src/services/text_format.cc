@@ -1,5 +1,7 @@
 #include "services/text_format.h"
 
+#include "host/dos_time.h"
+
 namespace zop::services {
 
 namespace {
@@ -37,14 +39,15 @@ std::string format_ratio(uint32_t value, uint32_t divisor) {
 }
 
 std::string format_date(uint16_t date) {
-  unsigned year = 1980 + (date >> 9);
-  return two_digits(year % 100) + "-" + two_digits((date >> 5) & 0x0F) + "-" +
-         two_digits(date & 0x1F);
+  const host::DosDate fields = host::dos_date_fields(date);
+  return two_digits(fields.year % 100) + "-" + two_digits(fields.month) + "-" +
+         two_digits(fields.day);
 }
 
 std::string format_time(uint16_t time) {
-  return two_digits(time >> 11) + ":" + two_digits((time >> 5) & 0x3F) + ":" +
-         two_digits((time & 0x1F) * 2);
+  const host::DosTime fields = host::dos_time_fields(time);
+  return two_digits(fields.hours) + ":" + two_digits(fields.minutes) + ":" +
+         two_digits(fields.seconds);
 }
 
 std::string format_hex_byte(uint8_t value) {
