@@ -272,6 +272,23 @@ TEST(LiveSystem, ReadingCommandsWorkFromADirectoryTheUserCannotWrite) {
   fs::permissions(sandbox.root(), fs::perms::owner_all);
 }
 
+// Every source written again with "changed" at its end, as an edit would.
+void change_sources(CliSandbox& sandbox, const std::map<std::string, std::string>& sources) {
+  for (const auto& [path, bytes] : sources) {
+    sandbox.write_file(path, bytes + "changed", utc_time(2021, 1, 1, 0, 0, 0));
+  }
+}
+
+// A run that nothing disturbs, and how long it took.
+CliResult timed_run(CliSandbox& sandbox, const std::vector<std::string>& arguments,
+                    std::chrono::microseconds& took) {
+  const auto start = std::chrono::steady_clock::now();
+  CliResult result = sandbox.run(arguments);
+  took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+  return result;
+}
+
 // Runs killed with SIGKILL at random moments of an update or a deletion
 // leave the archive either as it was or as the finished run writes it.
 TEST(LiveSystem, ARunKilledAtARandomMomentLeavesTheOldArchiveOrTheNewOne) {
@@ -289,13 +306,9 @@ TEST(LiveSystem, ARunKilledAtARandomMomentLeavesTheOldArchiveOrTheNewOne) {
     std::map<std::string, std::string> sources = write_sources(reference, "", "a", 8);
     ASSERT_EQ(reference.run({"a", "arc", "*.txt"}).exit_status, 0);
     const std::string before = reference.run({"l", "arc"}).files.at("arc.zop");
-    for (const auto& [path, bytes] : sources) {
-      reference.write_file(path, bytes + "changed", utc_time(2021, 1, 1, 0, 0, 0));
-    }
-    const auto start = std::chrono::steady_clock::now();
-    CliResult finished = reference.run(command.arguments);
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - start);
+    change_sources(reference, sources);
+    std::chrono::microseconds took;
+    CliResult finished = timed_run(reference, command.arguments, took);
     ASSERT_EQ(finished.exit_status, 0) << finished.output;
     const std::string after = finished.files.at("arc.zop");
     std::uniform_int_distribution<int64_t> moment(0, took.count());
@@ -303,9 +316,7 @@ TEST(LiveSystem, ARunKilledAtARandomMomentLeavesTheOldArchiveOrTheNewOne) {
     for (int trial = 0; trial < 12; ++trial) {
       CliSandbox sandbox;
       sandbox.write_file("arc.zop", before);
-      for (const auto& [path, bytes] : sources) {
-        sandbox.write_file(path, bytes + "changed", utc_time(2021, 1, 1, 0, 0, 0));
-      }
+      change_sources(sandbox, sources);
       CliStarted run = sandbox.start(in_directory(command.arguments));
       std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
       kills += ::kill(run.pid, SIGKILL) == 0 ? 1 : 0;
@@ -320,6 +331,73 @@ TEST(LiveSystem, ARunKilledAtARandomMomentLeavesTheOldArchiveOrTheNewOne) {
       }
     }
     EXPECT_GT(kills, 0);
+  }
+}
+
+// The volumes a reader reaches: the archive, then each next one while it exists.
+std::vector<std::string> volume_chain(const std::map<std::string, std::string>& files) {
+  std::vector<std::string> chain;
+  std::string name = "arc.zop";
+  for (int volume = 1; files.count(name) != 0; ++volume) {
+    chain.push_back(files.at(name));
+    name = "arc.z" + std::to_string(volume / 10) + std::to_string(volume % 10);
+  }
+  return chain;
+}
+
+// With volumes a killed rewrite leaves the new volumes up to some volume
+// and the old ones from there (the names change one after the other), each
+// volume whole, and the old ones past the new end only after a complete set.
+TEST(LiveSystem, ARunOnVolumesKilledAtARandomMomentLeavesNewVolumesThenOldOnes) {
+  std::mt19937 random(20270102);
+  std::string noise;
+  for (uint32_t state = 11; noise.size() < 160000;) {
+    state = state * 1103515245 + 12345;
+    noise += static_cast<char>(state >> 23);
+  }
+  const std::map<std::string, std::string> sources = {{"a.bin", noise.substr(0, 90000)},
+                                                      {"b.txt", numbered_lines(300)},
+                                                      {"c.bin", noise.substr(90000)}};
+  const struct {
+    std::string name;
+    std::vector<std::string> arguments;
+  } commands[] = {
+      {"update", {"u", "-v", "arc", "*.*"}},
+      {"delete", {"d", "-v", "arc", "a.bin"}},
+  };
+  for (const auto& command : commands) {
+    CliSandbox reference;
+    for (const auto& [path, bytes] : sources) reference.write_file(path, bytes);
+    ASSERT_EQ(reference.run({"a", "-v", "arc", "*.*"}).exit_status, 0);
+    const std::map<std::string, std::string> before_files = reference.run({"l", "-v", "arc"}).files;
+    const std::vector<std::string> before = volume_chain(before_files);
+    ASSERT_EQ(before.size(), 3u);
+    change_sources(reference, sources);
+    std::chrono::microseconds took;
+    CliResult finished = timed_run(reference, command.arguments, took);
+    ASSERT_EQ(finished.exit_status, 0) << finished.output;
+    const std::vector<std::string> after = volume_chain(finished.files);
+    std::vector<std::vector<std::string>> allowed;
+    for (size_t k = 0; k <= after.size(); ++k) {
+      std::vector<std::string> state(after.begin(), after.begin() + k);
+      for (size_t i = k; i < before.size(); ++i) state.push_back(before[i]);
+      allowed.push_back(state);
+    }
+    allowed.push_back(after);
+    std::uniform_int_distribution<int64_t> moment(0, took.count());
+    for (int trial = 0; trial < 8; ++trial) {
+      CliSandbox sandbox;
+      for (const auto& [path, bytes] : before_files) {
+        if (path.starts_with("arc.")) sandbox.write_file(path, bytes);
+      }
+      change_sources(sandbox, sources);
+      CliStarted run = sandbox.start(in_directory(command.arguments));
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      ::kill(run.pid, SIGKILL);
+      const std::vector<std::string> left = volume_chain(sandbox.finish(run).files);
+      EXPECT_NE(std::find(allowed.begin(), allowed.end(), left), allowed.end())
+          << command.name << " killed in trial " << trial << ": " << left.size() << " volumes";
+    }
   }
 }
 
