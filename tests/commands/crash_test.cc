@@ -117,6 +117,50 @@ TEST(Crash, AMoveKeepsEverySourceTheArchiveOnTheDiskDoesNotHold) {
   }
 }
 
+// A move of new files into a new archive with -l: whenever a crash comes
+// after a source was deleted, the archive on the disk already carries the
+// date it had once that source's entry was written (the latest date of the
+// entries so far), not an older one brought up to date only at the end.
+TEST(Crash, AMoveWithLatestDateDatesTheArchiveBeforeEachSourceGoes) {
+  constexpr host::DosStamp kFirst = {0x6000, 0x4E21};
+  constexpr host::DosStamp kLatest = {0x6000, 0x5421};
+  constexpr host::DosStamp kEarlier = {0x6000, 0x4C21};
+  const std::vector<std::string> arguments = {"m", "-l", "arc", "a.txt", "b.txt", "c.txt"};
+  const auto run = [&arguments](int nth, int* changes) {
+    MemoryHost memory;
+    memory.add_file(0, "\\A.TXT", numbered_lines(50), host::kAttrArchive, kFirst);
+    memory.add_file(0, "\\B.TXT", numbered_lines(60), host::kAttrArchive, kLatest);
+    memory.add_file(0, "\\C.TXT", numbered_lines(70), host::kAttrArchive, kEarlier);
+    FaultyHost host(memory);
+    if (nth > 0) host.crash_before_change(nth, [&memory] { memory.crash(); });
+    const int status = startup::run_zop(host, arguments);
+    if (changes != nullptr) *changes = host.changes();
+    if (nth == 0) EXPECT_EQ(status, 0);
+    return std::make_pair(snapshot_of(memory), memory.stamp(0, kArchive));
+  };
+  int changes = 0;
+  const auto [finished, finished_stamp] = run(0, &changes);
+  ASSERT_EQ(finished.count("\\B.TXT"), 0u);
+  ASSERT_TRUE(finished_stamp);
+  EXPECT_EQ(finished_stamp->date, kLatest.date);
+  int checked = 0;
+  for (int nth = 1; nth <= changes; ++nth) {
+    const auto [files, stamp] = run(nth, nullptr);
+    if (files.count("\\A.TXT") == 0) {
+      ASSERT_TRUE(stamp) << "crash before change " << nth;
+      // B's entry may be written and dated before B itself goes.
+      if (files.count("\\B.TXT") == 0) {
+        EXPECT_EQ(stamp->date, kLatest.date) << "crash before change " << nth;
+      } else {
+        EXPECT_TRUE(stamp->date == kFirst.date || stamp->date == kLatest.date)
+            << "crash before change " << nth << ": " << stamp->date;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 2);
+}
+
 // --- Volumes ---------------------------------------------------------------------
 
 const std::vector<std::pair<std::string, std::string>>& large_files() {
