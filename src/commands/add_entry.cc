@@ -253,8 +253,8 @@ EntryAdder::Attempt EntryAdder::add_once(const FileToAdd& file, EncodedEntry* ah
   }
   header.original_length = static_cast<uint32_t>(lengths.original);
   // What the file looks like before it is read, to compare with after.
-  const std::optional<host::ChangeStamp> unchanged =
-      source.file ? source.file->change_stamp() : std::nullopt;
+  std::optional<host::ChangeStamp> unchanged;
+  if (source.file) unchanged = source.file->change_stamp();
 
   // The entry compressed ahead serves when it was made from the file as it
   // is now; a pending break is met by the passes at their first read.
