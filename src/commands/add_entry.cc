@@ -85,7 +85,10 @@ void EntryAdder::close_archive() {
   services::FileServices& files = run_.files;
   services::FileRecord& archive = files.archive_destination;
   files.write(archive, nullptr, 0);  // the size becomes the position
-  if (sync_ && archive.file) archive.file->sync();
+  // A source is deleted only once the archive holding its entry is on the
+  // disk: now, or when a new archive that takes the old one's place is put
+  // there (it is flushed then, and the sources wait for it).
+  if (sync_ && archive.file && !files.archive_replacement_pending()) archive.file->sync();
   files.set_current_destination(archive);
   const std::optional<host::DosStamp> stamp = catalogue_.rewritten_archive_stamp();
   if (files.date_open_archive(stamp)) return;

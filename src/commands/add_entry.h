@@ -58,8 +58,9 @@ class EntryAdder {
   EntryAdder(const EntryAdder&) = delete;
   EntryAdder& operator=(const EntryAdder&) = delete;
 
-  // With `sync`, the archive is flushed to the disk whenever it is closed
-  // (the move command deletes sources only after that).
+  // With `sync`, the archive is flushed to the disk after each entry (the
+  // move command deletes sources only after that), unless it is a new file
+  // that is flushed when it takes the old archive's place.
   void set_sync(bool sync) { sync_ = sync; }
   // Adds the file at the archive's end and brings the archive's size and
   // date up to date (closing it where only a close does that); false when it
