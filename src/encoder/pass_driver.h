@@ -96,6 +96,9 @@ class PassDriver {
 
  private:
   struct Trial {
+    // Declared so that the type counts as constructible inside the class that
+    // holds it (clang does not look at the member initialisers there).
+    Trial() {}
     PassFile file = PassFile::kFirstTrial;
     uint64_t length = 0;
     std::vector<uint8_t> window;  // solid input: the window the stream left
