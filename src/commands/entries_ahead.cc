@@ -84,22 +84,34 @@ bool same_line(const catalogue::ListedFile& a, const catalogue::ListedFile& b) {
 
 }  // namespace
 
-EntriesAhead::EntriesAhead(Plan plan, const std::string& list, size_t workers)
-    : plan_(std::move(plan)),
-      waiting_limit_(2 * workers),
-      bytes_limit_(workers * kLongestAhead),
-      executor_(workers) {
+std::vector<EntriesAhead::Line> EntriesAhead::read_lines(const std::string& list) {
+  std::vector<Line> lines;
   catalogue::MemoryListFileSource source(list);
   catalogue::ListFileReader reader(source);
   while (reader.next_line()) {
     // An old entry that the carry-over pass kept is not added again.
     const bool kept = reader.mark(2) == catalogue::kMarkOn && reader.mark(4) == catalogue::kMarkOn;
-    lines_.push_back({catalogue::parse_list_line(reader.line()), !kept});
+    lines.push_back({catalogue::parse_list_line(reader.line()), !kept});
   }
-  const size_t wanted = static_cast<size_t>(
-      std::count_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.wanted; }));
-  threads_per_entry_ =
-      static_cast<unsigned>(std::max<size_t>(1, workers / std::max<size_t>(1, wanted)));
+  return lines;
+}
+
+size_t EntriesAhead::count_wanted(const std::vector<Line>& lines) {
+  return static_cast<size_t>(
+      std::count_if(lines.begin(), lines.end(), [](const Line& line) { return line.wanted; }));
+}
+
+// No more threads are started than there are files to add: a thread that
+// never gets a file costs its start and its end all the same.
+EntriesAhead::EntriesAhead(Plan plan, const std::string& list, size_t workers)
+    : plan_(std::move(plan)),
+      lines_(read_lines(list)),
+      wanted_(count_wanted(lines_)),
+      waiting_limit_(2 * workers),
+      threads_per_entry_(
+          static_cast<unsigned>(std::max<size_t>(1, workers / std::max<size_t>(1, wanted_)))),
+      bytes_limit_(workers * kLongestAhead),
+      executor_(std::min(workers, wanted_)) {
   top_up(0);
 }
 

@@ -143,17 +143,20 @@ class EntriesAhead {
     std::future<void> done;
     uint64_t bytes = 0;  // the file's bytes taken
   };
+  static std::vector<Line> read_lines(const std::string& list);
+  static size_t count_wanted(const std::vector<Line>& lines);
   void top_up(size_t from);
 
   Plan plan_;
   std::vector<Line> lines_;
+  size_t wanted_;  // the lines the add pass will add
   std::map<size_t, Job> jobs_;
   size_t next_ = 0;  // the first line not yet considered
   size_t waiting_limit_;
   // The workers shared out among the files to add: the passes of each file
   // may keep this many threads busy (more than one only when there are
   // fewer files than workers).
-  unsigned threads_per_entry_ = 1;
+  unsigned threads_per_entry_;
   // The bytes of the files read ahead and not yet taken, and their bound.
   uint64_t bytes_ahead_ = 0;
   uint64_t bytes_limit_;
