@@ -15,7 +15,7 @@ fail() {
 }
 
 # Without the Debian tools there is no package to build: reported as skipped.
-for tool in dpkg-deb dpkg-shlibdeps man col; do
+for tool in dpkg-deb dpkg-shlibdeps man col readelf; do
   command -v "$tool" >/dev/null 2>&1 || { echo "check_package: no $tool here"; exit 77; }
 done
 
@@ -39,12 +39,20 @@ diff "$work/expected" "$work/files" || fail "the package holds other files"
 
 [ "$(dpkg-deb -f "$deb" Package)" = zop ] || fail "Package field"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version field"
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "Depends field: $(dpkg-deb -f "$deb" Depends)"
 
 # Unpacked, the program runs, its help is the installed document, and the
 # manual page shows the same text.
 dpkg-deb -x "$deb" "$work/root"
 zop="$work/root/usr/bin/zop"
+# Linked statically (where the toolchain can) the program loads no shared
+# library, and the package depends on nothing; otherwise on the C library.
+depends=$(dpkg-deb -f "$deb" Depends)
+if readelf -d "$zop" | grep -q '(NEEDED)'; then
+  echo "$depends" | grep -q 'libc6' || fail "Depends field: $depends"
+else
+  readelf -l "$zop" | grep -q 'INTERP' && fail "a static program with an interpreter"
+  [ -z "$depends" ] || fail "Depends field of a static program: $depends"
+fi
 [ "$("$zop" --version)" = "ZOP 3.00" ] || fail "zop --version printed: $("$zop" --version)"
 status=0
 "$zop" --help </dev/null | tr -d '\r' >"$work/help" || status=$?
