@@ -24,7 +24,8 @@ std::span<const uint8_t> EncodedEntry::taken() const {
                                                  static_cast<size_t>(window_.take));
 }
 
-void EncodedEntry::encode() {
+void EncodedEntry::encode(encoder::EncoderWindow& window) {
+  driver_->use_window(window);
   codec::MemorySource source(taken());
   const encoder::PassInput input{source, window_.take, dictionary_};
   trials_ok_ = driver_->run_trials(input);
@@ -132,9 +133,30 @@ void EntriesAhead::top_up(size_t from) {
     EncodedEntry* entry = job.entry.get();
     job.bytes = window.take;
     bytes_ahead_ += job.bytes;
-    job.done = executor_.submit([entry] { entry->encode(); });
+    job.done = executor_.submit([this, entry] {
+      std::unique_ptr<encoder::EncoderWindow> window = take_window();
+      entry->encode(*window);
+      give_back(std::move(window));
+    });
     jobs_.emplace(index, std::move(job));
   }
+}
+
+std::unique_ptr<encoder::EncoderWindow> EntriesAhead::take_window() {
+  {
+    std::lock_guard<std::mutex> lock(windows_mutex_);
+    if (!spare_windows_.empty()) {
+      std::unique_ptr<encoder::EncoderWindow> window = std::move(spare_windows_.back());
+      spare_windows_.pop_back();
+      return window;
+    }
+  }
+  return std::make_unique<encoder::EncoderWindow>();
+}
+
+void EntriesAhead::give_back(std::unique_ptr<encoder::EncoderWindow> window) {
+  std::lock_guard<std::mutex> lock(windows_mutex_);
+  spare_windows_.push_back(std::move(window));
 }
 
 std::unique_ptr<EncodedEntry> EntriesAhead::take(size_t index, const catalogue::ListedFile& line) {

@@ -323,7 +323,14 @@ class EntryEncoder {
 }  // namespace
 
 BlockEncoder::BlockEncoder(const EngineSettings& settings, ProgressOutput& progress)
-    : settings_(settings), progress_(progress) {}
+    : settings_(settings),
+      progress_(progress),
+      own_window_(std::make_unique<EncoderWindow>()),
+      window_(*own_window_) {}
+
+BlockEncoder::BlockEncoder(const EngineSettings& settings, ProgressOutput& progress,
+                           EncoderWindow& window)
+    : settings_(settings), progress_(progress), window_(window) {}
 
 uint64_t BlockEncoder::encode(const BlockEncoderInput& input, codec::ByteSink& sink,
                               codec::BitWriter::ByteHook before_write) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct BlockEncoderInput {
 class BlockEncoder {
  public:
   BlockEncoder(const EngineSettings& settings, ProgressOutput& progress);
+  // With a window of the caller's, kept from one entry to the next: a new
+  // window's tables are large, and clearing what a short entry used is
+  // cheaper than making them again.
+  BlockEncoder(const EngineSettings& settings, ProgressOutput& progress, EncoderWindow& window);
 
   // Writes the entry's whole stream to `sink`, ending inside its last byte,
   // and prints "." for every block. `before_write` sees every run of complete
@@ -57,7 +62,8 @@ class BlockEncoder {
  private:
   const EngineSettings& settings_;
   ProgressOutput& progress_;
-  EncoderWindow window_;
+  std::unique_ptr<EncoderWindow> own_window_;
+  EncoderWindow& window_;
 };
 
 }  // namespace zop::encoder

@@ -12,16 +12,47 @@ EncoderWindow::EncoderWindow()
       triple_link_(kRingSize, kNone),
       run_back_(kRingSize, 0) {}
 
+namespace {
+// An entry whose window holds at most this many bytes is cleared position by
+// position; a longer one (or one whose oldest bytes left the window) by
+// filling the whole tables.
+constexpr uint32_t kClearedByPosition = 16384;
+}  // namespace
+
+void EncoderWindow::clear_heads_of(uint32_t from, uint32_t to) {
+  for (uint32_t position = from; position < to; ++position) {
+    head_[pair_index(at(position), at(position + 1))] = kNone;
+    triple_head_[triple_hash_at(position)] = kNone;
+  }
+}
+
+// Without a wrap of the ring, every head names a position entered under the
+// pair (and triple) of the bytes it holds now: a realignment rewrites only
+// bytes from w on and enters w - 1 again under its new pair. The bytes
+// written are those of the positions 0 to w + 3 and of the dictionary.
+void EncoderWindow::clear() {
+  if (size_ > kClearedByPosition) {
+    std::fill(head_.begin(), head_.end(), kNone);
+    std::fill(triple_head_.begin(), triple_head_.end(), kNone);
+    std::fill(bytes_.begin(), bytes_.end(), 0);
+  } else {
+    clear_heads_of(0, w_);
+    clear_heads_of(dictionary_start_, kRingSize);
+    std::fill_n(bytes_.begin(), std::min<uint32_t>(w_ + 4u, kRingSize), 0);
+    std::fill(bytes_.begin() + dictionary_start_, bytes_.end(), 0);
+  }
+}
+
 void EncoderWindow::start_entry(std::span<const uint8_t> first_bytes,
                                 std::span<const uint8_t> dictionary) {
-  std::fill(head_.begin(), head_.end(), kNone);
-  std::fill(triple_head_.begin(), triple_head_.end(), kNone);
+  clear();
   w_ = 0;
   size_ = 0;
   last_pair_ = kNone;
   for (size_t i = 0; i < first_bytes.size() && i < 4; ++i) bytes_[i] = first_bytes[i];
   uint32_t m = static_cast<uint32_t>(std::min<size_t>(dictionary.size(), kMaxWindowSize));
   uint32_t first = kRingSize - m;
+  dictionary_start_ = first;
   std::copy_n(dictionary.begin(), m, bytes_.begin() + first);
   for (uint32_t position = first; position < kRingSize; ++position) {
     ++size_;

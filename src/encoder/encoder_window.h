@@ -41,7 +41,9 @@ class EncoderWindow {
 
   // Entry start: the first input bytes (up to four) at positions 0..3, then
   // the preset dictionary (at most 65532 bytes, the first ones taken) ending
-  // just before position 0, every one of its positions entered.
+  // just before position 0, every one of its positions entered. A window
+  // used before starts as a new one would: what the last entry left is
+  // cleared first (for a short entry only the heads and bytes it touched).
   void start_entry(std::span<const uint8_t> first_bytes, std::span<const uint8_t> dictionary);
 
   // Takes the byte at w into the window: writes `ahead` (source byte p + 3,
@@ -77,6 +79,10 @@ class EncoderWindow {
   void enter_position(uint16_t position);  // into the pair chain of its two bytes
   // Enters the position two before the newest one into its triple chain.
   void enter_triple();
+  // Back to the state of a new window: every head kNone, every byte 0 (the
+  // links and run lengths are written before they are read).
+  void clear();
+  void clear_heads_of(uint32_t from, uint32_t to);
   // The chain entry after `position`, with the distance grown by the step;
   // false at the chain's end.
   bool next_in_chain(uint32_t& position, uint32_t& distance) const {
@@ -101,7 +107,8 @@ class EncoderWindow {
   std::vector<uint16_t> run_back_;     // bytes equal to this one ending here, itself included
   uint16_t w_ = 0;
   uint32_t size_ = 0;
-  uint32_t last_pair_ = kNone;  // pair under which w - 1 was entered
+  uint32_t last_pair_ = kNone;             // pair under which w - 1 was entered
+  uint32_t dictionary_start_ = kRingSize;  // ring position of the dictionary's first byte
 };
 
 }  // namespace zop::encoder

@@ -20,6 +20,12 @@ PassDriver::PassDriver(const EngineSettings& settings, PassStore& store, Progres
                        unsigned threads)
     : settings_(settings), store_(store), progress_(progress), threads_(threads) {}
 
+EncoderWindow& PassDriver::window() {
+  if (borrowed_window_ != nullptr) return *borrowed_window_;
+  if (!window_) window_ = std::make_unique<EncoderWindow>();
+  return *window_;
+}
+
 bool PassDriver::encodes(const EngineSettings& settings, uint64_t length) {
   return length > 0 && !settings.store_only;
 }
@@ -99,7 +105,7 @@ uint64_t PassDriver::run_final(const PassInput& input, codec::ByteSink& out) {
   if (overlapped_) return overlapped_->run_final(out, final_window_);
   codec::ByteSource& tokens = store_.open(PassFile::kTokens);
   input.source.seek(0);
-  BlockEncoder encoder(settings_, progress_);
+  BlockEncoder encoder(settings_, progress_, window());
   const uint64_t length =
       encoder.encode({tokens, input.source, input.length, input.dictionary}, out);
   if (input.solid) final_window_ = encoder.window_export();
@@ -132,7 +138,7 @@ PassDriver::Trial PassDriver::encode_trial(const PassInput& input, PassFile file
   codec::ByteSink& stream = store_.create(file);
   codec::ByteSource& tokens = store_.open(PassFile::kTokens);
   input.source.seek(0);
-  BlockEncoder encoder(settings_, progress_);
+  BlockEncoder encoder(settings_, progress_, window());
   trial.length = encoder.encode({tokens, input.source, input.length, input.dictionary}, stream);
   if (input.solid) trial.window = encoder.window_export();
   store_.close(PassFile::kTokens);

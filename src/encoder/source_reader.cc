@@ -6,16 +6,19 @@
 namespace zop::encoder {
 
 SourceReader::SourceReader(codec::SeekableSource& source, uint64_t length)
-    : source_(source), base_(source.position()), end_(length), buffer_(kBufferSize) {}
+    : source_(source),
+      base_(source.position()),
+      end_(length),
+      buffer_(std::make_unique_for_overwrite<uint8_t[]>(kBufferSize)) {}
 
 void SourceReader::fill(uint64_t needed_end) {
   uint64_t read_position = buffer_start_ + buffer_length_;
-  size_t wanted = static_cast<size_t>(
-      std::min<uint64_t>(buffer_.size() - buffer_length_, end_ - read_position));
+  size_t wanted =
+      static_cast<size_t>(std::min<uint64_t>(kBufferSize - buffer_length_, end_ - read_position));
   size_t got = 0;
   while (got < wanted) {
     const size_t asked = wanted - got;
-    size_t n = source_.read(buffer_.data() + buffer_length_ + got, asked);
+    size_t n = source_.read(buffer_.get() + buffer_length_ + got, asked);
     if (n == 0) break;
     got += n;
     if (n < asked && read_position + got >= needed_end) {
@@ -35,14 +38,14 @@ size_t SourceReader::view(uint64_t position, size_t count, const uint8_t*& bytes
     source_.seek(base_ + buffer_start_);
   }
   if (position + count > buffer_start_ + buffer_length_ && buffer_start_ + buffer_length_ < end_) {
-    size_t keep_from = static_cast<size_t>(
-        std::min<uint64_t>(position - buffer_start_, buffer_length_));
-    std::memmove(buffer_.data(), buffer_.data() + keep_from, buffer_length_ - keep_from);
+    size_t keep_from =
+        static_cast<size_t>(std::min<uint64_t>(position - buffer_start_, buffer_length_));
+    std::memmove(buffer_.get(), buffer_.get() + keep_from, buffer_length_ - keep_from);
     buffer_start_ += keep_from;
     buffer_length_ -= keep_from;
     fill(std::min(position + count, end_));
   }
-  bytes = buffer_.data() + (position - buffer_start_);
+  bytes = buffer_.get() + (position - buffer_start_);
   uint64_t available = std::min<uint64_t>(position + count, end_) - std::min(position, end_);
   return static_cast<size_t>(available);
 }
@@ -52,7 +55,7 @@ size_t SourceReader::read_at(uint64_t position, uint8_t* out, size_t count) {
   count = static_cast<size_t>(std::min<uint64_t>(count, end_ - position));
   uint64_t buffer_end = buffer_start_ + buffer_length_;
   if (position >= buffer_start_ && position + count <= buffer_end) {
-    std::memcpy(out, buffer_.data() + (position - buffer_start_), count);
+    std::memcpy(out, buffer_.get() + (position - buffer_start_), count);
     return count;
   }
   source_.seek(base_ + position);

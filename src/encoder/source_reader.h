@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "codec/byte_io.h"
 
@@ -39,7 +39,8 @@ class SourceReader {
   codec::SeekableSource& source_;
   uint64_t base_;  // the source position of data position 0
   uint64_t end_;
-  std::vector<uint8_t> buffer_;
+  // Not cleared: only the bytes read into it are ever looked at.
+  std::unique_ptr<uint8_t[]> buffer_;
   uint64_t buffer_start_ = 0;  // data position of buffer_[0]
   size_t buffer_length_ = 0;   // the source stands at buffer_start_ + buffer_length_
 };

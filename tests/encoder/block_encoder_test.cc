@@ -302,6 +302,42 @@ TEST(BlockEncoderTest, AnyTokenFileGivesAStreamOfTheData) {
   }
 }
 
+TEST(BlockEncoderTest, AWindowKeptFromEntryToEntryEncodesEachAsANewOneDoes) {
+  // Short entries, entries longer than the part cleared position by
+  // position, one that wraps the ring, with and without a dictionary, in
+  // one window one after another.
+  std::mt19937 rng(5);
+  const size_t sizes[] = {2, 700, 30000, 3, 90000, 1, 16000, 0, 500, 20000, 4, 65600, 60};
+  EncoderWindow kept;
+  for (size_t round = 0; round < std::size(sizes); ++round) {
+    SCOPED_TRACE(round);
+    Bytes data(sizes[round]);
+    const int alphabet = 1 + static_cast<int>(round % 3);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(0x0E + rng() % alphabet);
+    VectorSink tokens;
+    codec::TokenWriter writer(tokens);
+    for (int records = 1 + rng() % 600; records > 0; --records) {
+      writer.literals(rng() % 20);
+      writer.match(3 + rng() % 200);
+    }
+    writer.finish();
+    Bytes dictionary;
+    if (round % 4 == 1) dictionary.assign(data.begin(), data.begin() + data.size() / 2);
+    if (round % 4 == 3) dictionary = Bytes(300, 0x0F);
+    const Encoded fresh = encode(data, tokens.bytes, {}, dictionary);
+
+    MemorySource token_source(tokens.bytes);
+    MemorySource source(data);
+    VectorSink sink;
+    CollectingProgress progress;
+    const EngineSettings settings;
+    BlockEncoder encoder(settings, progress, kept);
+    encoder.encode({token_source, source, data.size(), dictionary}, sink);
+    EXPECT_EQ(sink.bytes, fresh.stream);
+    EXPECT_EQ(encoder.window_export(), fresh.window);
+  }
+}
+
 TEST(BlockEncoderTest, EmptyDataWritesNothing) {
   Encoded encoded = encode({}, token_file({0}));
   EXPECT_TRUE(encoded.stream.empty());

@@ -37,8 +37,11 @@ struct ModelWindow {
 // and matches kept out of it.
 class WindowDriver {
  public:
-  WindowDriver(const std::vector<uint8_t>& data, const std::vector<uint8_t>& dictionary)
-      : data_(data) {
+  // In `window` when given (a window used for earlier entries), else in a
+  // new one.
+  WindowDriver(const std::vector<uint8_t>& data, const std::vector<uint8_t>& dictionary,
+               EncoderWindow* window = nullptr)
+      : data_(data), window_(window != nullptr ? *window : own_window_) {
     model_.history = dictionary;
     if (model_.history.size() > EncoderWindow::kMaxWindowSize) {
       model_.history.resize(EncoderWindow::kMaxWindowSize);
@@ -81,7 +84,8 @@ class WindowDriver {
 
  private:
   const std::vector<uint8_t>& data_;
-  EncoderWindow window_;
+  EncoderWindow own_window_;
+  EncoderWindow& window_;
   ModelWindow model_;
   size_t p_ = 0;
   int matches_taken_ = 0;
@@ -131,14 +135,14 @@ TEST_P(WindowSearchTest, FindsTheNearestAgreeingPositionLikeTheDecoderWindow) {
   EXPECT_EQ(driver.window().export_bytes(), driver.model_export());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WindowSearchTest,
-    ::testing::Values(DriveCase{"TwoLetters", 20000, 2, 0, 0, 0, 12},
-                      DriveCase{"Runs", 30000, 3, 40, 0, 0, 400},
-                      DriveCase{"RunsKeptOut", 30000, 3, 40, 0, 20, 400},
-                      DriveCase{"Dictionary", 8000, 4, 10, 65532 + 100, 10, 20},
-                      DriveCase{"WrapsAround", 150000, 3, 5, 0, 5, 16}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WindowSearchTest,
+                         ::testing::Values(DriveCase{"TwoLetters", 20000, 2, 0, 0, 0, 12},
+                                           DriveCase{"Runs", 30000, 3, 40, 0, 0, 400},
+                                           DriveCase{"RunsKeptOut", 30000, 3, 40, 0, 20, 400},
+                                           DriveCase{"Dictionary", 8000, 4, 10, 65532 + 100, 10,
+                                                     20},
+                                           DriveCase{"WrapsAround", 150000, 3, 5, 0, 5, 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowSearchTest, BytesComingBackAfterTheirChainsLeftTheWindow) {
   // Letters a..d, then more than a window of e..h, then a..d again: the
@@ -158,6 +162,38 @@ TEST(WindowSearchTest, BytesComingBackAfterTheirChainsLeftTheWindow) {
     if (::testing::Test::HasFatalFailure()) return;
   }
   EXPECT_GT(driver.matches_taken(), 1000);
+}
+
+TEST(WindowSearchTest, AWindowUsedForEarlierEntriesSearchesLikeANewOne) {
+  // Entries of several lengths (a few bytes, more than the part cleared
+  // position by position, more than the ring) and dictionaries, one after
+  // another in one window: each finds what the decoder's window of its own
+  // entry holds, nothing the earlier entries left.
+  const struct {
+    size_t size;
+    size_t dictionary;
+  } entries[] = {{3000, 0}, {40, 0},   {2, 0},      {25000, 0},   {5000, 0},  {600, 200},
+                 {900, 0},  {1, 0},    {150000, 0}, {300, 0},     {3, 70000}, {2000, 0},
+                 {500, 0},  {8000, 0}, {100, 0},    {12000, 5000}};
+  EncoderWindow window;
+  std::mt19937 rng(4);
+  uint32_t seed = 20;
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.size);
+    const int alphabet = 2 + static_cast<int>(seed % 3);
+    std::vector<uint8_t> data = random_bytes(entry.size, alphabet, 10, ++seed);
+    std::vector<uint8_t> dictionary = random_bytes(entry.dictionary, alphabet, 10, ++seed);
+    WindowDriver driver(data, dictionary, &window);
+    while (driver.position() + 12 < data.size()) {
+      if (rng() % 3 == 0) {
+        driver.literal();
+        continue;
+      }
+      driver.match(3 + rng() % 9, rng() % 10 == 0);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_EQ(window.export_bytes(), driver.model_export());
+  }
 }
 
 TEST(WindowSearchTest, MatchReachingIntoTheCurrentPositionRepeatsTheSource) {
