@@ -114,15 +114,18 @@ enum class OpenMode {
 };
 
 enum class CreateMode {
-  kTruncate,     // create, or empty an existing file
-  kExclusive,    // create only if no file of that name exists (a probe)
-  kWorkFile,     // owner-only permissions, never through a symbolic link;
-                 // a stale regular file of that name is emptied and reused
-  kRunFile,      // a work file of this run alone: owner-only, reached by its
-                 // name in this directory (open, find, remove) for the rest of
-                 // the run, but never shared with another run and never seen
-                 // by one; kept somewhere the user may write, beside the
-                 // directory when it is not writable
+  kTruncate,   // create, or empty an existing file
+  kExclusive,  // create only if no file of that name exists (a probe)
+  kWorkFile,   // owner-only permissions, never through a symbolic link;
+               // a stale regular file of that name is emptied and reused
+  kRunFile,    // a work file of this run alone: owner-only, reached by its
+               // name in this directory (open, find, remove) for the rest of
+               // the run, but never shared with another run and never seen
+               // by one; kept somewhere the user may write, beside the
+               // directory when it is not writable
+  // As kRunFile, for a file that stays small: held in the system's memory
+  // where it can be, taking no room on the disk and no place in the directory.
+  kRunFileInMemory,
   kReplacement,  // a new file that takes the place of the name (an existing
                  // file, or a symbolic link itself, never written through)
                  // only when it is closed; until then the name is untouched

@@ -178,6 +178,11 @@ class PosixHost : public Host {
       case CreateMode::kTruncate:
         if (!existing) return create_new(dir, fresh, file_mode(attribute));
         return emptied(regular_file(::openat(dir, existing->c_str(), O_RDWR | kOpenFlags)));
+      case CreateMode::kRunFileInMemory:
+        if (std::unique_ptr<File> file = regular_file(run_files_.create_in_memory(dir, fresh))) {
+          return file;
+        }
+        [[fallthrough]];
       case CreateMode::kRunFile: {
         // A current listing without hidden entries spares the search for
         // stale ones.

@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,6 +54,9 @@ void remove_area(int parent_fd, const std::string& name, int area_fd) {
 // A second descriptor of an open file; the file's status flags and position
 // are shared, and the run's files are read and written at given positions.
 int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+// A held unnamed file created again: emptied, and a second descriptor.
+int emptied_again(int fd) { return ::ftruncate(fd, 0) == 0 ? duplicate(fd) : -1; }
 
 int temporary_directory() {
   const char* variable = std::getenv("TMPDIR");
@@ -114,7 +119,7 @@ RunFiles::~RunFiles() {
     }
     for (const auto& [name, fd] : area.unnamed) ::close(fd);
     if (area.spare >= 0) ::close(area.spare);
-    ::close(area.parent_fd);
+    if (area.parent_fd >= 0) ::close(area.parent_fd);
   }
 }
 
@@ -166,35 +171,40 @@ bool RunFiles::make_area(int parent_fd, Area& area) {
   return false;
 }
 
-RunFiles::Area* RunFiles::area_for(int directory_fd, bool hidden_seen) {
+RunFiles::Area* RunFiles::area_for(int directory_fd) {
   if (Area* area = find(directory_fd)) return area;
   const std::optional<struct stat> status = status_of(directory_fd);
   if (!status) return nullptr;
-  Area area;
+  Area& area = areas_.emplace_back();
   area.device = status->st_dev;
   area.inode = status->st_ino;
+  return &area;
+}
+
+RunFiles::Area* RunFiles::settled_area_for(int directory_fd, bool hidden_seen) {
+  Area* area = area_for(directory_fd);
+  if (area == nullptr || area->parent_fd >= 0) return area;
   const int here = ::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (here < 0 || !settle_area(here, area, hidden_seen)) {
+  if (here < 0 || !settle_area(here, *area, hidden_seen)) {
     if (here >= 0) ::close(here);
     // A directory the user may not write: the system's temporary directory.
     const int temporary = temporary_directory();
-    if (temporary < 0 || !settle_area(temporary, area, true)) {
+    if (temporary < 0 || !settle_area(temporary, *area, true)) {
       if (temporary >= 0) ::close(temporary);
       return nullptr;
     }
   }
-  areas_.push_back(std::move(area));
-  return &areas_.back();
+  return area;
 }
 
 int RunFiles::create(int directory_fd, const std::string& name, bool hidden_seen) {
-  Area* area = area_for(directory_fd, hidden_seen);
+  Area* area = settled_area_for(directory_fd, hidden_seen);
   if (area == nullptr) return -1;
+  // Each opening of an unnamed file is a second descriptor of the one held.
+  if (const auto held = area->unnamed.find(name); held != area->unnamed.end()) {
+    return emptied_again(held->second);
+  }
   if (area->fd < 0) {
-    // Each opening of an unnamed file is a second descriptor of the one held.
-    if (const auto held = area->unnamed.find(name); held != area->unnamed.end()) {
-      return ::ftruncate(held->second, 0) == 0 ? duplicate(held->second) : -1;
-    }
     int fd = std::exchange(area->spare, -1);
     if (fd < 0) fd = ::openat(area->parent_fd, ".", O_TMPFILE | O_RDWR | kFileFlags, kRunFileMode);
     if (fd < 0) return -1;
@@ -205,6 +215,22 @@ int RunFiles::create(int directory_fd, const std::string& name, bool hidden_seen
       ::openat(area->fd, name.c_str(), O_RDWR | O_CREAT | O_TRUNC | kFileFlags, kRunFileMode);
   if (fd >= 0) area->files.insert(name);
   return fd;
+}
+
+int RunFiles::create_in_memory(int directory_fd, const std::string& name) {
+  Area* area = area_for(directory_fd);
+  if (area == nullptr) return -1;
+  if (const auto held = area->unnamed.find(name); held != area->unnamed.end()) {
+    return emptied_again(held->second);
+  }
+  const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fchmod(fd, kRunFileMode) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  area->unnamed.emplace(name, fd);
+  return duplicate(fd);
 }
 
 bool RunFiles::holds(int directory_fd, const std::string& name) {

@@ -8,6 +8,8 @@
 // reached by their names and the directory they were made for, so the run
 // sees them where it put them. An area left by a run that was killed is
 // locked by nobody: the next run that keeps work files beside it removes it.
+// A run file asked for in memory is an unnamed file of the system's memory,
+// reached the same way; it needs no place in the directory at all.
 #pragma once
 
 #include <sys/stat.h>
@@ -33,6 +35,8 @@ class RunFiles {
   // descriptor (read and write), or -1. `hidden_seen` false: a current
   // listing of the directory found no hidden entry, so none is stale there.
   int create(int directory_fd, const std::string& name, bool hidden_seen = true);
+  // The same in the system's memory; -1 where the system makes no such file.
+  int create_in_memory(int directory_fd, const std::string& name);
   // Whether the directory has a run file of that name.
   bool holds(int directory_fd, const std::string& name);
   // Opens the run file (`flags` as for open); -1 when it fails.
@@ -44,16 +48,21 @@ class RunFiles {
   struct Area {
     dev_t device = 0;
     ino_t inode = 0;     // of the directory the files were made for
-    int parent_fd = -1;  // where the area lies, or where unnamed files are made
+    int parent_fd = -1;  // where the area lies, or where unnamed files are
+                         // made; -1 while the run has only files in memory there
     std::string name;    // the area's hidden name there (none for unnamed files)
     int fd = -1;         // the area, locked; -1 for unnamed files
     int spare = -1;      // an unnamed file made but not yet handed out
     std::set<std::string> files;
-    std::map<std::string, int> unnamed;  // the unnamed files, held open
+    std::map<std::string, int> unnamed;  // the unnamed files (also in memory), held open
   };
 
   Area* find(int directory_fd);
-  Area* area_for(int directory_fd, bool hidden_seen);
+  // The run's area for the directory, found or new; a new one has no place
+  // on the disk yet.
+  Area* area_for(int directory_fd);
+  // The same with its place on the disk settled; null when none can be had.
+  Area* settled_area_for(int directory_fd, bool hidden_seen);
   // Settles the run's place in `parent_fd` (which it then owns): unnamed
   // files where the file system makes them, else a new locked area; false
   // when neither can be had there. Stale areas there are reclaimed first

@@ -28,8 +28,13 @@ FileRecord& WorkFiles::create(WorkFileKind kind) {
   work.file.name = name_of(kind);
   // The list file that -f keeps is the user's; every other work file is
   // the run's alone, never shared with another run in the same directory.
-  const bool kept = kind == WorkFileKind::kListOutput && settings_.list_output_file;
-  const host::CreateMode mode = kept ? host::CreateMode::kWorkFile : host::CreateMode::kRunFile;
+  // The list of names stays small beside the encoder's files and is read
+  // back at once: it is kept in memory.
+  host::CreateMode mode = host::CreateMode::kRunFile;
+  if (kind == WorkFileKind::kListOutput) {
+    mode = settings_.list_output_file ? host::CreateMode::kWorkFile
+                                      : host::CreateMode::kRunFileInMemory;
+  }
   if (services_.create(work.file, host::kAttrArchive, mode)) {
     work.created = true;
   }

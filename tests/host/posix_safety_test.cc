@@ -229,6 +229,42 @@ TEST_F(PosixSafetyTest, RunFilesOfADirectoryNobodyMayWriteGoToTheTemporaryDirect
   EXPECT_TRUE(host_names("temporary").empty());
 }
 
+TEST_F(PosixSafetyTest, RunFilesInMemoryNeedNoWritableDirectoryAndStayApart) {
+  write_file("zopnames.lst", "a user's file");
+  fs::create_directory(path("temporary"));
+  ::setenv("TMPDIR", path("temporary").c_str(), 1);
+  ::chmod(path("temporary").c_str(), 0555);
+  ::chmod(root_.c_str(), 0555);
+  const bool worked = as_unprivileged_user([] {
+    std::unique_ptr<Host> mine = make_posix_host();
+    std::unique_ptr<Host> theirs = make_posix_host();
+    std::unique_ptr<File> list =
+        mine->create(kDriveQ, "ZOPNAMES.LST", CreateMode::kRunFileInMemory, 0x20);
+    std::unique_ptr<File> other =
+        theirs->create(kDriveQ, "ZOPNAMES.LST", CreateMode::kRunFileInMemory, 0x20);
+    if (!list || !other || list->write_at(0, bytes("A.TXT"), 5) != 5 ||
+        other->write_at(0, bytes("THEIRS.TXT"), 10) != 10 || !list->close() || !other->close()) {
+      return false;
+    }
+    const std::optional<DirEntry> found = mine->find(kDriveQ, "ZOPNAMES.LST", 0x27);
+    std::unique_ptr<File> again = mine->open(kDriveQ, "ZOPNAMES.LST", OpenMode::kReadWrite);
+    if (!found || found->size != 5 || !again || contents(*again) != "A.TXT") return false;
+    // Created once more, it is empty; removed, it is gone.
+    std::unique_ptr<File> emptied =
+        mine->create(kDriveQ, "ZOPNAMES.LST", CreateMode::kRunFileInMemory, 0x20);
+    if (!emptied || emptied->size() != 0u || !mine->remove(kDriveQ, "ZOPNAMES.LST")) return false;
+    std::unique_ptr<File> user = mine->open(kDriveQ, "ZOPNAMES.LST", OpenMode::kRead);
+    std::unique_ptr<File> kept = theirs->open(kDriveQ, "ZOPNAMES.LST", OpenMode::kRead);
+    return user && contents(*user) == "a user's file" && kept && contents(*kept) == "THEIRS.TXT";
+  });
+  ::chmod(root_.c_str(), 0755);
+  ::chmod(path("temporary").c_str(), 0755);
+  ::unsetenv("TMPDIR");
+  EXPECT_TRUE(worked);
+  EXPECT_EQ(host_names(), (std::vector<std::string>{"temporary", "zopnames.lst"}));
+  EXPECT_TRUE(host_names("temporary").empty());
+}
+
 TEST_F(PosixSafetyTest, AWalkBelowFollowsNoLinkAndChangesNothingWhenItFails) {
   fs::create_directories(path("sub/deep"));
   fs::create_directory(path("outside"));

@@ -384,7 +384,8 @@ std::unique_ptr<host::File> MemoryHost::create(int drive, const std::string& dos
     Node& node = *found->second;
     if (mode == host::CreateMode::kExclusive || !node.file ||
         (node.file->attribute & host::kAttrReadOnly) != 0 ||
-        ((mode == host::CreateMode::kWorkFile || mode == host::CreateMode::kRunFile) &&
+        ((mode == host::CreateMode::kWorkFile || mode == host::CreateMode::kRunFile ||
+          mode == host::CreateMode::kRunFileInMemory) &&
          node.link)) {
       return nullptr;
     }
