@@ -58,6 +58,11 @@ void OptimalParser::set_costs(const SymbolCosts& costs, bool old_format) {
     CodedValue coded = code_value(static_cast<uint16_t>(d), old_format);
     class_costs_[d] = costs.distance[coded.symbol] + costs.distance_extra[coded.extra_class];
   }
+  for (uint8_t k = 0; k < kRelativeSymbols; ++k) relative_order_[k] = k;
+  std::stable_sort(relative_order_.begin(), relative_order_.end(), [&](uint8_t a, uint8_t b) {
+    return costs.distance[codec::kFirstRelativeSymbol + a] <
+           costs.distance[codec::kFirstRelativeSymbol + b];
+  });
   escape_cost_ =
       costs.token[codec::kTokenEscape] + marker + costs.distance_extra[codec::kEscapeValueClass];
 }
@@ -172,26 +177,34 @@ std::vector<ParseStep> OptimalParser::parse(const ParseInput& input) {
         if (state == 0) matches_from = i + longest;
         continue;
       }
+      // Each found match takes the lengths the nearer, shorter ones do not
+      // reach; a farther one of the same length takes the same lengths.
       uint32_t covered = codec::kMinMatchLength - 1;
+      uint32_t below = covered;  // what the matches shorter than `length` reach
+      uint32_t length = 0;
       for (const FoundMatch* m = first; found_matches && m != end; ++m) {
-        uint32_t length =
+        uint32_t next =
             std::min({uint32_t{m->length}, left, longest_in_window(m->distance, input.word_size)});
-        if (length <= covered) continue;
+        if (next != length) below = covered;
+        length = next;
+        if (length <= below) continue;
         uint16_t d = static_cast<uint16_t>(m->distance - 1);
         uint32_t base = here + distance_cost(d, last);
-        for (uint32_t l = covered + 1; l <= length; ++l) {
+        for (uint32_t l = below + 1; l <= length; ++l) {
           relax(i + l, {base + length_costs_[l], l, m->distance, d, state});
         }
-        covered = length;
+        covered = std::max(covered, length);
       }
-      for (int offset = 0; offset < kRelativeSymbols; ++offset) {
-        uint32_t length = relative_length[offset];
-        if (length == 0) continue;
+      uint32_t relative_covered = codec::kMinMatchLength - 1;
+      for (uint8_t offset : relative_order_) {
+        uint32_t relative = relative_length[offset];
+        if (relative <= relative_covered) continue;
         uint16_t d = static_cast<uint16_t>(last + offset - kRelativeLow);
         uint32_t base = here + costs_.distance[codec::kFirstRelativeSymbol + offset];
-        for (uint32_t l = codec::kMinMatchLength; l <= length; ++l) {
+        for (uint32_t l = relative_covered + 1; l <= relative; ++l) {
           relax(i + l, {base + length_costs_[l], l, static_cast<uint16_t>(d + 1), d, state});
         }
+        relative_covered = relative;
       }
     }
   }

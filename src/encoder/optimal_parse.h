@@ -3,22 +3,25 @@
 //
 // Algorithm. A shortest path over the positions of the stretch: position i
 // reaches i + 1 by a literal and i + l by a match of length l, for every
-// length l up to the longest match found at i, each at the nearest distance
-// known for it, and for the sixteen distances the relative symbols can name
-// from the last distance of the cheapest path to i (so repeated and nearly
-// repeated distances are found even where a nearer match exists). A match is
-// priced by its marker, its token, its long-length symbol with extra bits,
-// and the cheapest form of its distance (direct, relative to the last
-// distance, or class symbol with extra bits); a literal by its literal-stream
-// symbol, with the alias byte's translation and escape. The last distance
-// travels along the paths: every position keeps three arrivals, the
-// cheapest ones with different last distances, so that a distance that comes
-// back after other ones can still be repeated. From the second and third
-// arrival only literals and the relative distances are tried (a found match
-// would cost what it costs from the first, cheaper, arrival). Where a match of at least the tree
-// finder's nice length starts, only that whole match is taken from there and
-// the positions inside it offer no matches of their own, which keeps long
-// repetitions linear.
+// length l up to the longest match found at i, at the nearest distance known
+// for it and at the farther ones found for the same longest length, and for
+// the sixteen distances the relative symbols can name from the last distance
+// of the path to i (so repeated and nearly repeated distances are found even
+// where a nearer match exists). A match is priced by its marker, its token,
+// its long-length symbol with extra bits, and the cheapest form of its
+// distance (direct, relative to the last distance, or class symbol with extra
+// bits); a literal by its literal-stream symbol, with the alias byte's
+// translation and escape. The last distance travels along the paths: every
+// position keeps four arrivals, the cheapest ones with different last
+// distances, so that a distance that comes back after other ones can still
+// be repeated (which is also what the farther matches of one length are
+// for). From the later arrivals only literals and the relative distances are
+// tried (a found match would cost what it costs from the first, cheaper,
+// arrival). The relative distances are tried cheapest symbol first, each
+// only for the lengths the cheaper ones do not reach. Where a match of at
+// least the tree finder's nice length starts, only that whole match is taken
+// from there and the positions inside it offer no matches of their own,
+// which keeps long repetitions linear.
 #pragma once
 
 #include <array>
@@ -88,6 +91,7 @@ class OptimalParser {
   std::vector<uint32_t> length_costs_;  // by length, 0..65535
   std::vector<uint32_t> class_costs_;   // by d, class form
   uint32_t escape_cost_ = 0;
+  std::array<uint8_t, 16> relative_order_{};  // relative offsets, cheapest first
 
   // How a position is reached: its cost, the last step and the last
   // distance after it, and which arrival at the step's start it came from.
@@ -99,7 +103,7 @@ class OptimalParser {
     uint8_t from_state = 0;
   };
   // Arrivals per position, cheapest first, each with its own last distance.
-  static constexpr uint8_t kStates = 3;
+  static constexpr uint8_t kStates = 4;
   std::vector<Arrival> arrivals_;
 };
 

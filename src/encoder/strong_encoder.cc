@@ -18,7 +18,7 @@ constexpr uint32_t kSegmentBytes = 1u << 18;
 // by more than their own bytes.
 constexpr uint32_t kLookahead = 4096;
 constexpr uint32_t kHistoryBytes = 65536;
-constexpr uint32_t kMatchesPerPosition = 16;
+constexpr uint32_t kMatchesPerPosition = 32;
 constexpr uint32_t kTreeDepth = 256;
 constexpr int kRounds = 4;
 

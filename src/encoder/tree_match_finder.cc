@@ -7,6 +7,7 @@ namespace zop::encoder {
 namespace {
 
 constexpr uint32_t kRingMask = 0xFFFF;
+constexpr uint32_t kMinLength = 3;
 
 uint32_t hash3(const uint8_t* bytes, int bits) {
   uint32_t v = bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16;
@@ -45,7 +46,9 @@ void TreeMatchFinder::insert(const uint8_t* bytes, uint32_t position, uint32_t o
     const uint8_t* other = bytes - distance;
     uint32_t length = std::min(smaller_length, larger_length);
     while (length < limit && other[length] == bytes[length]) ++length;
-    if (length > best && out != nullptr) {
+    // A farther match as long as the longest so far is listed too: its
+    // distance leaves another last distance for the relative symbols.
+    if (length >= best && length >= kMinLength && out != nullptr) {
       best = length;
       uint32_t full = length;
       if (length == limit) {

@@ -1,6 +1,6 @@
 // All matches of every position for the strong method's parse: for each
-// position, a list of (length, distance) pairs with rising lengths, each the
-// nearest distance found for its length.
+// position, a list of (length, distance) pairs with rising lengths and, for
+// one length, rising distances, the first the nearest found for its length.
 //
 // Algorithm. Positions are kept in a binary search tree per three-byte hash,
 // ordered by the bytes that follow them (the tree of the usual LZ77 binary
@@ -8,12 +8,13 @@
 // position of its hash: every node met shares a prefix with the new position
 // at least as long as the shorter of the two bounds passed on the way, so the
 // comparison resumes there; a node longer than every one before gives a
-// match. The new position becomes the root, the nodes met being split into
-// its smaller and its larger subtree. Since the nodes of the path are met
-// newest first, each longer match found is the nearest one of its length
-// (within the walk's depth). Positions are absolute numbers; the tree lives
-// in a ring of 65536 slots, and nodes farther back than the largest distance
-// are cut off.
+// match, and so does a node as long as the longest before it. The new
+// position becomes the root, the nodes met being split into its smaller and
+// its larger subtree. Since the nodes of the path are met newest first, each
+// longer match found is the nearest one of its length (within the walk's
+// depth), and the ones of equal length after it are farther. Positions are
+// absolute numbers; the tree lives in a ring of 65536 slots, and nodes
+// farther back than the largest distance are cut off.
 #pragma once
 
 #include <cstdint>
