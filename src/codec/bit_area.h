@@ -67,6 +67,30 @@ class BitArea {
     std::memcpy(bytes_.data() + index, &word, 8);
   }
 
+  // Whether `bytes` whole bytes from the byte-aligned `position` on lie
+  // before the area's end.
+  bool fits_bytes(uint32_t position, uint32_t bytes) const {
+    return ((position >> 3) & byte_mask_) + uint64_t{bytes} <= bytes_.size();
+  }
+  // Stores `words` times 64 bits at the byte-aligned `position` (where
+  // fits_bytes(position, 8 * words)), taken from `source` from its bit
+  // `shift` (0..7) on; `source` must have one byte more to read. Returns the
+  // number of 1 bits stored.
+  uint32_t put_words(uint32_t position, const uint8_t* source, int shift, uint32_t words) {
+    uint8_t* out = bytes_.data() + ((position >> 3) & byte_mask_);
+    uint32_t ones = 0;
+    for (uint32_t w = 0; w < words; ++w, source += 8, out += 8) {
+      uint64_t word;
+      std::memcpy(&word, source, 8);
+      word = __builtin_bswap64(word);
+      if (shift != 0) word = word << shift | source[8] >> (8 - shift);
+      ones += ones_in(word);
+      word = __builtin_bswap64(word);
+      std::memcpy(out, &word, 8);
+    }
+    return ones;
+  }
+
   // The 57 bits from `position` on, in the top bits of the result.
   uint64_t peek57(uint32_t position) const {
     uint32_t index = (position >> 3) & byte_mask_;

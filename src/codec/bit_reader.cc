@@ -1,5 +1,7 @@
 #include "codec/bit_reader.h"
 
+#include <algorithm>
+
 #include "codec/stream_format.h"
 
 namespace zop::codec {
@@ -62,8 +64,51 @@ void BitReader::refill_slowly(int needed) {
 
 uint32_t BitReader::bounded_number(uint16_t n) { return bits(num_width(n)) + 1; }
 
+uint32_t BitReader::copy_words(BitArea& area, uint32_t& position, uint32_t& count) {
+  // First as many bits as bring `position` to a byte boundary.
+  uint32_t ones = 0;
+  const int lead = static_cast<int>((8 - (position & 7)) & 7);
+  if (lead > 0) {
+    uint64_t value = wide_bits(lead);
+    area.put_wide(position, value, lead);
+    ones += ones_in(value);
+    position += static_cast<uint32_t>(lead);
+    count -= static_cast<uint32_t>(lead);
+  }
+  // The bits in the bit buffer come from the last bytes taken from the
+  // chunk, unless a chunk was fetched in between.
+  const uint64_t consumed = static_cast<uint64_t>(next_ - buffer_.data());
+  if (consumed * 8 < static_cast<uint64_t>(bit_count_)) return ones;
+  const uint64_t source_bit = consumed * 8 - static_cast<uint64_t>(bit_count_);
+  const uint64_t source_byte = source_bit / 8;
+  const uint64_t valid = static_cast<uint64_t>(end_ - buffer_.data());
+  // Each word reads nine bytes.
+  if (valid < source_byte + 9) return ones;
+  uint32_t words = static_cast<uint32_t>(std::min<uint64_t>(count / 64, (valid - source_byte - 9) / 8 + 1));
+  if (words == 0 || !area.fits_bytes(position, 8 * words)) return ones;
+  const int shift = static_cast<int>(source_bit & 7);
+  ones += area.put_words(position, buffer_.data() + source_byte, shift, words);
+  position += 64 * words;
+  count -= 64 * words;
+  // Reading goes on after the copied bits: the rest of a partly copied byte
+  // in the bit buffer, the chunk from the next byte on.
+  const uint64_t next_byte = source_byte + 8 * uint64_t{words};
+  const uint8_t* next = buffer_.data() + next_byte;
+  if (shift != 0) {
+    bits_ = static_cast<uint64_t>(*next++) << (56 + shift);
+    bit_count_ = 8 - shift;
+  } else {
+    bits_ = 0;
+    bit_count_ = 0;
+  }
+  taken_ += static_cast<uint64_t>(next - next_);
+  next_ = next;
+  return ones;
+}
+
 uint32_t BitReader::copy_to(BitArea& area, uint32_t position, uint32_t count) {
   uint32_t ones = 0;
+  if (count >= kWordCopyBits) ones = copy_words(area, position, count);
   while (count > 0) {
     int take = count < 56 ? static_cast<int>(count) : 56;
     uint64_t value = wide_bits(take);

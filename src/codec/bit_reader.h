@@ -91,6 +91,10 @@ class BitReader {
     taken_ += static_cast<uint64_t>(take);
   }
   void refill_slowly(int needed);
+  // copy_to of long strings: whole words straight from the chunk, as many
+  // as it holds; `position` and `count` are advanced past them.
+  static constexpr uint32_t kWordCopyBits = 192;
+  uint32_t copy_words(BitArea& area, uint32_t& position, uint32_t& count);
   bool fetch_chunk();
 
   WorkArea<uint8_t> buffer_;

@@ -51,12 +51,15 @@ bool BlockReader::read(BitReader& input, CodingState& state, uint32_t original_l
                          block.tokens.data(), costs_if_wanted)) {
       return false;
     }
-    uint32_t nonzero = 0;
+    const uint8_t* tokens = block.tokens.data();
+    uint32_t long_count = 0;
+    uint32_t escapes = 0;
     for (uint32_t i = 0; i < t; ++i) {
-      block.long_count += block.tokens[i] == kTokenLongMatch;
-      nonzero += block.tokens[i] != kTokenEscape;
+      long_count += tokens[i] == kTokenLongMatch;
+      escapes += tokens[i] == kTokenEscape;
     }
-    block.distance_count = nonzero + block.long_count;
+    block.long_count = long_count;
+    block.distance_count = t - escapes + long_count;
     if (block.distance_count > 0) {
       costs.code_lengths = block.with_costs ? block.distance_costs.data() : nullptr;
       if (!alphabets_.read(input, kByteAlphabet, state.distance_lengths.data(),
@@ -65,18 +68,20 @@ bool BlockReader::read(BitReader& input, CodingState& state, uint32_t original_l
         return false;
       }
     }
-    const uint8_t* long_symbol = block.distance_symbols.data();
-    const uint8_t* distance_symbol = long_symbol + block.long_count;
-    for (uint32_t i = 0; i < t; ++i) {
-      uint8_t token = block.tokens[i];
-      if (token == kTokenEscape) {
-        block.planes.count_value(kDistanceModel, kEscapeValueClass);
-        continue;
-      }
-      block.planes.count_value(kDistanceModel, symbol_class(*distance_symbol++));
-      if (token == kTokenLongMatch)
-        block.planes.count_value(kLongModel, symbol_class(*long_symbol++));
+    // Every token other than an escape has a distance symbol, every token 1
+    // a long-length symbol before them; the classes of both are counted
+    // through how often each symbol occurs.
+    const uint8_t* symbols = block.distance_symbols.data();
+    std::array<uint32_t, kByteAlphabetSize> long_seen{};
+    std::array<uint32_t, kByteAlphabetSize> distance_seen{};
+    for (uint32_t i = 0; i < long_count; ++i) ++long_seen[symbols[i]];
+    for (uint32_t i = long_count; i < block.distance_count; ++i) ++distance_seen[symbols[i]];
+    for (int symbol = kFirstClassSymbol; symbol < kByteAlphabetSize; ++symbol) {
+      const int c = symbol_class(static_cast<uint8_t>(symbol));
+      block.planes.count_values(kLongModel, c, long_seen[symbol]);
+      block.planes.count_values(kDistanceModel, c, distance_seen[symbol]);
     }
+    block.planes.count_values(kDistanceModel, kEscapeValueClass, escapes);
     block.planes.read(input, format.old_format, format.engine_hz);
     if (input.exhausted()) return false;
   }

@@ -68,7 +68,7 @@ DecodeResult Decoder::decode_entry(ByteSource& stored, const EntryLengths& lengt
     return walk_block_to_output(block, a.state, format, a.window, a.output);
   });
   if (result != DecodeResult::kOk) return result;
-  a.output.finish();
+  a.output.finish(a.window);
   if (solid_) preload_ = false;
   return result;
 }

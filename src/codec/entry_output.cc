@@ -3,43 +3,42 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/byte_words.h"
-
-
 namespace zop::codec {
 
-EntryOutput::EntryOutput() : buffer_(kPieceSize + kCopySlack) {}
+EntryOutput::EntryOutput() : buffer_(kPieceSize) {}
 
 void EntryOutput::start(ByteSink& sink, uint32_t limit) {
   sink_ = &sink;
-  filled_ = 0;
+  assembled_ = 0;
+  in_window_ = 0;
   written_ = 0;
   limit_ = limit;
 }
 
-void EntryOutput::flush() {
-  if (filled_ > 0) sink_->write(buffer_.data(), filled_);
-  filled_ = 0;
+void EntryOutput::assemble(const Window& window) {
+  const uint32_t from = (window.position() - in_window_) & 0xFFFF;
+  const uint32_t straight = std::min(in_window_, kWindowSize - from);
+  std::memcpy(buffer_.data() + assembled_, window.data() + from, straight);
+  std::memcpy(buffer_.data() + assembled_ + straight, window.data(), in_window_ - straight);
+  assembled_ += in_window_;
+  in_window_ = 0;
 }
 
-void EntryOutput::append_from_window(const Window& window, uint32_t from, uint32_t count) {
-  written_ += count;
-  while (count > 0) {
-    uint32_t take = std::min(count, kPieceSize - filled_);
-    uint8_t* out = buffer_.data() + filled_;
-    uint32_t at = from & 0xFFFF;
-    uint32_t straight = std::min(take, kWindowSize - at);
-    std::memcpy(out, window.data() + at, straight);
-    std::memcpy(out + straight, window.data(), take - straight);
-    filled_ += take;
-    from += take;
-    count -= take;
-    if (filled_ == kPieceSize) flush();
+void EntryOutput::flush(const Window& window) {
+  const uint32_t from = (window.position() - in_window_) & 0xFFFF;
+  if (assembled_ == 0 && from + in_window_ <= kWindowSize) {
+    if (in_window_ > 0) sink_->write(window.data() + from, in_window_);
+  } else {
+    assemble(window);
+    sink_->write(buffer_.data(), assembled_);
   }
+  assembled_ = 0;
+  in_window_ = 0;
 }
 
 void EntryOutput::append_pattern(const Window& window, uint32_t from, uint32_t period,
                                  uint32_t count) {
+  assemble(window);
   // A short period is first laid out several times over, so that the copies
   // below move at least kUnitBytes at a time.
   constexpr uint32_t kUnitBytes = 64;
@@ -52,8 +51,8 @@ void EntryOutput::append_pattern(const Window& window, uint32_t from, uint32_t p
   written_ += count;
   uint32_t phase = 0;
   while (count > 0) {
-    uint32_t take = std::min(count, kPieceSize - filled_);
-    uint8_t* out = buffer_.data() + filled_;
+    uint32_t take = std::min(count, kPieceSize - assembled_);
+    uint8_t* out = buffer_.data() + assembled_;
     for (uint32_t done = 0; done < take;) {
       uint32_t piece;
       if (short_period) {
@@ -68,9 +67,9 @@ void EntryOutput::append_pattern(const Window& window, uint32_t from, uint32_t p
       if (phase == unit_length) phase = 0;
       done += piece;
     }
-    filled_ += take;
+    assembled_ += take;
     count -= take;
-    if (filled_ == kPieceSize) flush();
+    if (assembled_ == kPieceSize) flush(window);
   }
 }
 

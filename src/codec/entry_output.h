@@ -3,6 +3,13 @@
 // It also bounds the entry: a stream that would produce more bytes than the
 // entry's original length is broken, so a damaged entry cannot flood the
 // destination.
+//
+// Decoded bytes are written once, into the window; a piece is handed to the
+// sink straight from there when it lies in one stretch of the window.
+// Only a piece that wraps around the window's end, or that holds a match
+// kept out of the window, is put together in a buffer of its own. The
+// pending bytes are therefore the buffer's `assembled_` bytes followed by
+// the last `in_window_` bytes of the window.
 #pragma once
 
 #include <cstdint>
@@ -16,42 +23,42 @@ namespace zop::codec {
 
 class EntryOutput {
  public:
+  static constexpr uint32_t kPieceSize = kOutputHalfSize;
+
   EntryOutput();
 
   void start(ByteSink& sink, uint32_t limit);
 
-  // For a walk that fills the current piece itself: the piece (followed by
-  // kCopySlack bytes that may be written freely), how far it is filled, and
-  // how many more bytes the entry may produce. Bytes written there count
-  // once handed over by commit(); they must leave the piece short of full.
-  static constexpr uint32_t kPieceSize = kOutputHalfSize;
-  uint8_t* piece() { return buffer_.data(); }
-  uint32_t filled() const { return filled_; }
+  // How many more bytes the entry may produce.
   uint32_t room() const { return limit_ - written_; }
-  void commit(uint32_t filled) {
-    written_ += filled - filled_;
-    filled_ = filled;
-  }
+  // Bytes decoded since the last piece went out (always below kPieceSize
+  // between calls).
+  uint32_t pending() const { return assembled_ + in_window_; }
+  // How many bytes may go into the window before the piece is full.
+  uint32_t piece_room() const { return kPieceSize - pending(); }
 
-  // Bytes just inserted into the window, `count` of them from `from` on.
-  void append_from_window(const Window& window, uint32_t from, uint32_t count);
+  // `count` bytes (at most piece_room()) were just inserted into the
+  // window; a piece that becomes full goes out.
+  void window_grew(const Window& window, uint32_t count) {
+    in_window_ += count;
+    written_ += count;
+    if (in_window_ + assembled_ == kPieceSize) flush(window);
+  }
   // A match kept out of the window: `count` bytes repeating the `period`
   // bytes from `from` on.
   void append_pattern(const Window& window, uint32_t from, uint32_t period, uint32_t count);
-  void append_byte(uint8_t byte) {
-    buffer_[filled_++] = byte;
-    ++written_;
-    if (filled_ == kPieceSize) flush();
-  }
   // Writes what is left.
-  void finish() { flush(); }
+  void finish(const Window& window) { flush(window); }
 
  private:
-  void flush();
+  // Moves the window's pending bytes into the buffer.
+  void assemble(const Window& window);
+  void flush(const Window& window);
 
   WorkArea<uint8_t> buffer_;
   ByteSink* sink_ = nullptr;
-  uint32_t filled_ = 0;
+  uint32_t assembled_ = 0;
+  uint32_t in_window_ = 0;
   uint32_t written_ = 0;
   uint32_t limit_ = 0;
 };

@@ -30,11 +30,18 @@ namespace zop::codec {
 class ExtraBitPlanes {
  public:
   static constexpr int kClasses = kMaxSymbolClass + 1;
+  // Value slots, four to a word, addressed modulo the size so that no count
+  // of values reaches outside. A block needs at most one slot per token in
+  // the distance model and one per long match, each class starting on a
+  // fresh word.
+  static constexpr uint32_t kValueWords = 1u << 16;
 
   ExtraBitPlanes();
 
   void clear_counts() { counts_ = {}; }
-  void count_value(int model, int value_class) { ++counts_[model][value_class]; }
+  void count_values(int model, int value_class, uint32_t count) {
+    counts_[model][value_class] += count;
+  }
   uint64_t total_bits() const;
 
   // Lays the planes out end to end and, when there is at least one plane
@@ -49,13 +56,26 @@ class ExtraBitPlanes {
     uint64_t word = values_[(index >> 2) & (kValueWords - 1)];
     return static_cast<uint32_t>(word >> (16 * (index & 3))) & 0xFFFF;
   }
+  // The values of one model of a block in the current format, handed out
+  // in order without a branch: a class of no extra bits reads a slot of no
+  // meaning and masks it away. A walk keeps it in its own variables and
+  // hands it back with put_back().
+  struct ModelValues {
+    const uint64_t* values;
+    std::array<uint32_t, kClasses> next;
+
+    uint32_t next_value(int value_class) {
+      const uint32_t index = next[value_class];
+      next[value_class] = index + (value_class != 0);
+      const uint64_t word = values[(index >> 2) & (kValueWords - 1)];
+      const uint32_t mask = value_class != 0 ? 0xFFFF : 0;
+      return static_cast<uint32_t>(word >> (16 * (index & 3))) & mask;
+    }
+  };
+  ModelValues model_values(int model) const { return {values_.data(), class_next_[model]}; }
+  void put_back(int model, const ModelValues& values) { class_next_[model] = values.next; }
 
  private:
-  // Value slots, four to a word, addressed modulo the size so that no count
-  // of values reaches outside. A block needs at most one slot per token in
-  // the distance model and one per long match, each class starting on a
-  // fresh word.
-  static constexpr uint32_t kValueWords = 1u << 16;
 
   uint32_t next_shared_value(int model, int value_class);
   // Puts together the `count` values of a class with `planes` planes, taken

@@ -1,163 +1,273 @@
 #include "codec/output_walk.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "codec/byte_words.h"
 #include "codec/stream_format.h"
-#include "codec/token_walk.h"
+#include "codec/symbol_values.h"
 
 namespace zop::codec {
 namespace {
 
-// The walk keeps the window position, the output piece's fill and the
-// entry's remaining room in its own variables, so that they stay in
-// registers while bytes are stored. Runs and matches that stay clear of the
-// window's end, the piece's end and the word-size rule take the short paths
-// below; all others hand the state back and go through Window and
-// EntryOutput.
-class OutputVisitor {
- public:
-  OutputVisitor(const FormatSettings& format, Window& window, EntryOutput& output)
-      : word_size_(format.word_size),
-        window_(window),
-        output_(output),
-        history_(window.bytes()),
-        piece_(output.piece()) {
-    load();
-  }
-  // Hands the state back at the end of the walk.
-  void finish() { store(); }
+// What a distance symbol of the current format stands for, as one lookup:
+// d = ((top | extra bits) + offset + (last d & relative)) in 16 bits.
+struct DistanceCode {
+  uint16_t top;       // the symbol itself, or a class symbol's leading value
+  uint16_t offset;    // 0, -75 for a relative symbol, 32 for a class symbol
+  uint16_t relative;  // 0xFFFF for a symbol relative to the last d
+  uint8_t value_class;
+};
 
-  bool run(const uint8_t* symbols, uint32_t count, uint8_t alias) {
-    if (count > room_) return false;
-    if (!clear_of_ends(count)) {
-      store();
-      uint16_t start = window_.position();
-      window_.insert_translated(symbols, count, alias);
-      output_.append_from_window(window_, start, count);
-      load();
-      return true;
-    }
-    // Translated a word at a time into the piece, which has slack for the
-    // last word (as the literal stream has for the last read); the window
-    // takes the exact bytes.
-    uint8_t* out = piece_ + filled_;
-    for (uint32_t i = 0; i < count; i += 8) {
-      store_word(out + i, replace_bytes(load_word(symbols + i), alias, kMarker));
-    }
-    copy_exact(history_ + position_, out, count);
-    advance(count);
-    return true;
-  }
-
-  bool escape(uint8_t byte) {
-    if (room_ == 0) return false;
-    if (!clear_of_ends(1)) {
-      store();
-      window_.insert_byte(byte);
-      output_.append_byte(byte);
-      load();
-      return true;
-    }
-    history_[position_] = byte;
-    piece_[filled_] = byte;
-    advance(1);
-    return true;
-  }
-
-  bool match(const DecodedMatch& match, uint32_t, uint32_t) {
-    const uint32_t length = match.length;
-    if (length > room_) return false;
-    const uint32_t from = (position_ - match.distance) & 0xFFFF;
-    if (!clear_of_ends(length) || from + length > kWindowSize || length >= word_size_ ||
-        (from < position_ && from + length > position_ && match.distance < 8)) {
-      slow_match(match);
-      return true;
-    }
-    uint8_t* to = history_ + position_;
-    const uint8_t* source = history_ + from;
-    if (from + length <= position_ || from >= position_ + length) {
-      // Source and copy apart: one exact copy into the window, and the
-      // piece takes the same bytes from the source.
-      copy_exact(to, source, length);
-      copy_with_slack(piece_ + filled_, source, length);
+constexpr std::array<DistanceCode, 256> make_distance_codes() {
+  std::array<DistanceCode, 256> codes{};
+  for (int v = 0; v < 256; ++v) {
+    DistanceCode& code = codes[v];
+    const int c = symbol_class(static_cast<uint8_t>(v));
+    code.value_class = static_cast<uint8_t>(c);
+    if (v >= kFirstClassSymbol) {
+      code.top = static_cast<uint16_t>((16 + (v & 15)) << c);
+      code.offset = kClassValueOffset;
     } else {
-      // The copy overlaps its own output (or, at distance 65536, lies on
-      // its source); every word read has been written already.
-      if (from < position_) {
-        uint32_t i = 0;
-        for (; i + 8 <= length; i += 8) std::memcpy(to + i, source + i, 8);
-        for (; i < length; ++i) to[i] = source[i];
-      } else if (from > position_) {
-        std::memmove(to, source, length);
+      code.top = static_cast<uint16_t>(v);
+      if (v >= kFirstRelativeSymbol) {
+        code.offset = static_cast<uint16_t>(-kRelativeSymbolBias);
+        code.relative = 0xFFFF;
       }
-      copy_with_slack(piece_ + filled_, to, length);
     }
-    advance(length);
-    return true;
   }
+  return codes;
+}
 
-  bool tail(const uint8_t* bytes, uint32_t count) {
-    if (count > room_) return false;
-    store();
-    uint16_t start = window_.position();
-    window_.insert(bytes, count);
-    output_.append_from_window(window_, start, count);
-    load();
-    return true;
-  }
+constexpr std::array<DistanceCode, 256> kDistanceCodes = make_distance_codes();
+
+// Bytes are written straight into the window. Copies there move whole
+// words, and a word written past a copy's end would overwrite history
+// still to be read, so the bytes just past the end are kept aside and put
+// back afterwards.
+struct KeptBytes {
+  explicit KeptBytes(uint8_t* at) : at_(at) { std::memcpy(bytes_, at, sizeof bytes_); }
+  ~KeptBytes() { std::memcpy(at_, bytes_, sizeof bytes_); }
+  KeptBytes(const KeptBytes&) = delete;
+  KeptBytes& operator=(const KeptBytes&) = delete;
 
  private:
-  // Whether `count` bytes end before the window's end and leave the piece
-  // short of full.
-  bool clear_of_ends(uint32_t count) const {
-    return position_ + count <= kWindowSize && filled_ + count < EntryOutput::kPieceSize;
-  }
-  void advance(uint32_t count) {
-    position_ = (position_ + count) & 0xFFFF;
-    filled_ += count;
-    room_ -= count;
-  }
-  void slow_match(const DecodedMatch& match) {
-    store();
-    uint16_t start = window_.position();
-    if (kept_out_of_window(match.length, match.distance, word_size_)) {
-      output_.append_pattern(window_, static_cast<uint16_t>(start - match.distance),
-                             match.distance, match.length);
-    } else {
-      window_.copy_match(match.length, match.distance);
-      output_.append_from_window(window_, start, match.length);
-    }
-    load();
-  }
-  void load() {
-    position_ = window_.position();
-    filled_ = output_.filled();
-    room_ = output_.room();
-  }
-  void store() {
-    window_.set_position(static_cast<uint16_t>(position_));
-    output_.commit(filled_);
-  }
-
-  const uint32_t word_size_;
-  Window& window_;
-  EntryOutput& output_;
-  uint8_t* const history_;
-  uint8_t* const piece_;
-  uint32_t position_ = 0;
-  uint32_t filled_ = 0;
-  uint32_t room_ = 0;
+  uint8_t* at_;
+  uint8_t bytes_[kCopySlack];
 };
+
+// Copies `length` bytes from `distance` back (1 <= distance), repeating the
+// pattern where the copy overlaps its own output. Writes up to 15 bytes past
+// the end; reads only bytes before `to` or already written.
+inline void copy_back(uint8_t* to, uint32_t distance, uint32_t length) {
+  const uint8_t* from = to - distance;
+  if (distance >= 16) {
+    for (uint32_t i = 0; i < length; i += 16) std::memcpy(to + i, from + i, 16);
+  } else if (distance >= 8) {
+    for (uint32_t i = 0; i < length; i += 8) std::memcpy(to + i, from + i, 8);
+  } else {
+    // A short period: once a multiple of it covers eight bytes, the copy
+    // goes on in words from that far back.
+    const uint32_t stride = distance * ((8 + distance - 1) / distance);
+    uint32_t i = 0;
+    for (; i < length && i < stride; ++i) to[i] = from[i];
+    for (; i < length; i += 8) std::memcpy(to + i, to + i - stride, 8);
+  }
+}
+
+// Where the walk writes: the window position, and how many bytes may still
+// be written before the window's end, the piece's end or the entry's end.
+// The walk keeps it in its own variables while tokens fit (no store into
+// the window can reach them there).
+struct Cursor {
+  uint32_t position;
+  uint32_t start;
+  uint32_t budget;
+};
+
+Cursor take_over(const Window& window, const EntryOutput& output) {
+  const uint32_t position = window.position();
+  return {position, position,
+          std::min({kWindowSize - position, output.piece_room() - 1, output.room()})};
+}
+
+void hand_back(const Cursor& cursor, Window& window, EntryOutput& output) {
+  window.set_position(static_cast<uint16_t>(cursor.position));
+  output.window_grew(window, cursor.position - cursor.start);
+}
+
+// A literal run (alias-translated or not) or an escape's byte that does not
+// fit, in steps that each fill the current piece at most.
+bool slow_run(Window& window, EntryOutput& output, const uint8_t* bytes, uint32_t count,
+              uint8_t alias, bool translated) {
+  if (count > output.room()) return false;
+  while (count > 0) {
+    const uint32_t take = std::min(count, output.piece_room());
+    if (translated) {
+      window.insert_translated(bytes, take, alias);
+    } else {
+      window.insert(bytes, take);
+    }
+    output.window_grew(window, take);
+    bytes += take;
+    count -= take;
+  }
+  return true;
+}
+
+bool slow_match(Window& window, EntryOutput& output, uint32_t length, uint32_t distance,
+                uint32_t word_size) {
+  if (length > output.room()) return false;
+  if (kept_out_of_window(length, distance, word_size)) {
+    output.append_pattern(window, (window.position() - distance) & 0xFFFF, distance, length);
+    return true;
+  }
+  while (length > 0) {
+    const uint32_t take = std::min(length, output.piece_room());
+    window.copy_match(take, distance);
+    output.window_grew(window, take);
+    length -= take;
+  }
+  return true;
+}
+
+// Copies a match into the window at the cursor when it fits there and its
+// source does not wrap around the window; false when it does not.
+inline bool copy_match(uint8_t* history, Cursor& cursor, uint32_t length, uint32_t distance,
+                       uint32_t word_size) {
+  if (length > cursor.budget || length >= word_size) return false;
+  uint8_t* to = history + cursor.position;
+  if (distance <= cursor.position) {
+    KeptBytes kept(to + length);
+    copy_back(to, distance, length);
+  } else {
+    // The source lies ahead in the ring, and copies forward unless it runs
+    // into the window's end or the copy's own end.
+    const uint32_t from = cursor.position + kWindowSize - distance;
+    if (from < cursor.position + length + kCopySlack || from + length > kWindowSize) return false;
+    KeptBytes kept(to + length);
+    for (uint32_t i = 0; i < length; i += 16) std::memcpy(to + i, history + from + i, 16);
+  }
+  cursor.position += length;
+  cursor.budget -= length;
+  return true;
+}
+
+// The walk over one block. A token that does not fit at the cursor, or
+// whose copy wraps around the window, hands the cursor back and goes
+// through Window and EntryOutput.
+template <bool kOldFormat>
+bool walk(BlockSymbols& block, CodingState& state, const FormatSettings& format, Window& window,
+          EntryOutput& output) {
+  uint8_t* const history = window.bytes();
+  uint8_t* const literals = block.literals.data();
+  const uint8_t* const tokens = block.tokens.data();
+  const uint8_t* const symbols = block.distance_symbols.data();
+  const uint32_t token_count = block.token_count;
+  const uint32_t word_size = format.word_size;
+  ExtraBitPlanes& planes = block.planes;
+  ExtraBitPlanes::ModelValues values = planes.model_values(kDistanceModel);
+  const uint32_t end = block.literal_count;
+  // No run reaches past the literal stream: a marker stands after it.
+  literals[end] = kMarker;
+  uint32_t at = 0;
+  uint32_t next_long = 0;
+  uint32_t next_distance = block.long_count;
+  uint32_t last = state.last_distance;
+  uint8_t alias = state.alias;
+  Cursor cursor = take_over(window, output);
+  bool complete = true;
+  for (uint32_t t = 0; t < token_count; ++t) {
+    uint32_t run = 0;
+    for (;; run += 8) {
+      const uint64_t found = bytes_equal(load_word(literals + at + run), kMarker);
+      if (found != 0) {
+        run += static_cast<uint32_t>(std::countr_zero(found)) / 8;
+        break;
+      }
+    }
+    if (run > 0) {
+      if (run <= cursor.budget) {
+        uint8_t* to = history + cursor.position;
+        const uint8_t* from = literals + at;
+        KeptBytes kept(to + run);
+        for (uint32_t i = 0; i < run; i += 8) {
+          store_word(to + i, replace_bytes(load_word(from + i), alias, kMarker));
+        }
+        cursor.position += run;
+        cursor.budget -= run;
+      } else {
+        hand_back(cursor, window, output);
+        complete = slow_run(window, output, literals + at, run, alias, true);
+        cursor = take_over(window, output);
+        if (!complete) break;
+      }
+      at += run;
+    }
+    const uint8_t token = tokens[t];
+    if (token == kTokenEscape) {
+      const uint8_t next_alias = static_cast<uint8_t>(
+          kOldFormat ? planes.next_value(kDistanceModel, kEscapeValueClass)
+                     : values.next_value(kEscapeValueClass));
+      if (cursor.budget > 0) {
+        history[cursor.position++] = alias;
+        --cursor.budget;
+      } else {
+        hand_back(cursor, window, output);
+        complete = slow_run(window, output, &alias, 1, alias, false);
+        cursor = take_over(window, output);
+        if (!complete) break;
+      }
+      alias = next_alias;
+    } else {
+      uint32_t length = token + 1u;
+      if (token == kTokenLongMatch) {
+        const uint8_t symbol = symbols[next_long++];
+        const uint32_t extra = planes.next_value(kLongModel, symbol_class(symbol));
+        length = (long_value(symbol, extra, kOldFormat) + kLongMatchBase) & 0xFFFF;
+      }
+      const uint8_t symbol = symbols[next_distance++];
+      if constexpr (kOldFormat) {
+        const uint32_t extra = planes.next_value(kDistanceModel, symbol_class(symbol));
+        last = distance_value(symbol, extra, static_cast<uint16_t>(last), true);
+      } else {
+        const DistanceCode& code = kDistanceCodes[symbol];
+        const uint32_t extra = values.next_value(code.value_class);
+        last = ((code.top | extra) + code.offset + (last & code.relative)) & 0xFFFF;
+      }
+      const uint32_t distance = last + 1;
+      if (!copy_match(history, cursor, length, distance, word_size)) {
+        hand_back(cursor, window, output);
+        complete = slow_match(window, output, length, distance, word_size);
+        cursor = take_over(window, output);
+        if (!complete) break;
+      }
+    }
+    if (at < end) ++at;  // the token's marker
+  }
+  if (!kOldFormat) planes.put_back(kDistanceModel, values);
+  state.last_distance = static_cast<uint16_t>(last);
+  state.alias = alias;
+  if (!complete) return false;
+  // What is left after the last token goes out as it stands.
+  const uint32_t rest = end - at;
+  if (rest <= cursor.budget) {
+    std::memcpy(history + cursor.position, literals + at, rest);
+    cursor.position += rest;
+    hand_back(cursor, window, output);
+    return true;
+  }
+  hand_back(cursor, window, output);
+  return slow_run(window, output, literals + at, rest, alias, false);
+}
 
 }  // namespace
 
 bool walk_block_to_output(BlockSymbols& block, CodingState& state, const FormatSettings& format,
                           Window& window, EntryOutput& output) {
-  OutputVisitor visitor(format, window, output);
-  const bool complete = walk_tokens(block, state, format.old_format, visitor);
-  visitor.finish();
-  return complete;
+  if (format.old_format) return walk<true>(block, state, format, window, output);
+  return walk<false>(block, state, format, window, output);
 }
 
 }  // namespace zop::codec
