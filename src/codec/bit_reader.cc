@@ -84,7 +84,8 @@ uint32_t BitReader::copy_words(BitArea& area, uint32_t& position, uint32_t& coun
   const uint64_t valid = static_cast<uint64_t>(end_ - buffer_.data());
   // Each word reads nine bytes.
   if (valid < source_byte + 9) return ones;
-  uint32_t words = static_cast<uint32_t>(std::min<uint64_t>(count / 64, (valid - source_byte - 9) / 8 + 1));
+  uint32_t words =
+      static_cast<uint32_t>(std::min<uint64_t>(count / 64, (valid - source_byte - 9) / 8 + 1));
   if (words == 0 || !area.fits_bytes(position, 8 * words)) return ones;
   const int shift = static_cast<int>(source_bit & 7);
   ones += area.put_words(position, buffer_.data() + source_byte, shift, words);

@@ -44,7 +44,8 @@ void EntryOutput::append_pattern(const Window& window, uint32_t from, uint32_t p
   constexpr uint32_t kUnitBytes = 64;
   uint8_t unit[2 * kUnitBytes];
   const bool short_period = period < kUnitBytes;
-  const uint32_t unit_length = short_period ? period * ((kUnitBytes + period - 1) / period) : period;
+  const uint32_t unit_length =
+      short_period ? period * ((kUnitBytes + period - 1) / period) : period;
   if (short_period) {
     for (uint32_t i = 0; i < unit_length; ++i) unit[i] = window.at(from + i % period);
   }

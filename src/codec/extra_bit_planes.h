@@ -76,7 +76,6 @@ class ExtraBitPlanes {
   void put_back(int model, const ModelValues& values) { class_next_[model] = values.next; }
 
  private:
-
   uint32_t next_shared_value(int model, int value_class);
   // Puts together the `count` values of a class with `planes` planes, taken
   // one after the other from `bits`, from the `first`-th value slot on.

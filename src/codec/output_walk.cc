@@ -207,9 +207,9 @@ bool walk(BlockSymbols& block, CodingState& state, const FormatSettings& format,
     }
     const uint8_t token = tokens[t];
     if (token == kTokenEscape) {
-      const uint8_t next_alias = static_cast<uint8_t>(
-          kOldFormat ? planes.next_value(kDistanceModel, kEscapeValueClass)
-                     : values.next_value(kEscapeValueClass));
+      const uint8_t next_alias =
+          static_cast<uint8_t>(kOldFormat ? planes.next_value(kDistanceModel, kEscapeValueClass)
+                                          : values.next_value(kEscapeValueClass));
       if (cursor.budget > 0) {
         history[cursor.position++] = alias;
         --cursor.budget;

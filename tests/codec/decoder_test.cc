@@ -420,6 +420,82 @@ TEST(Decoder, OutputLeavesInHalvesOf32KiB) {
   }
 }
 
+// The window as the expected bytes need it: matches copy byte by byte from
+// the ring, and one kept out of the window leaves it as it was.
+struct WindowModel {
+  std::vector<uint8_t> ring = std::vector<uint8_t>(65536);
+  uint32_t position = 0;
+  std::vector<uint8_t> out;
+
+  void put(BlockFields& block, const std::vector<uint8_t>& run) {
+    for (uint8_t b : run) {
+      block.literals.push_back(b);
+      ring[position] = b;
+      position = (position + 1) & 0xFFFF;
+      out.push_back(b);
+    }
+  }
+  void match(BlockFields& block, uint32_t length, uint32_t distance, uint32_t word_size) {
+    add_match(block, length, distance);
+    block.literals.push_back(M);
+    const bool kept_out = length >= word_size && distance <= 32768 + length / 2;
+    const uint32_t from = (position - distance) & 0xFFFF;
+    for (uint32_t i = 0; i < length; ++i) {
+      uint8_t b = ring[(from + (kept_out ? i % distance : i)) & 0xFFFF];
+      if (!kept_out) {
+        ring[position] = b;
+        position = (position + 1) & 0xFFFF;
+      }
+      out.push_back(b);
+    }
+  }
+};
+
+TEST(Decoder, PiecesAcrossTheWindowsEndAndAroundMatchesKeptOutOfIt) {
+  // A solid second entry starts at window position 40000 and runs past the
+  // window's end: matches from just behind, from ahead in the ring (before
+  // and after the end), with short periods, kept out of the window
+  // (word_size 200), and from the oldest bytes right after a copy, each
+  // after a literal run.
+  const FormatSettings format{.word_size = 200};
+  Decoder decoder;
+  decoder.set_solid(true);
+  WindowModel model;
+  BlockFields first;
+  model.put(first, varied_bytes(40000));
+  Decoded one = decode(decoder, stream_of({first}, 40000, format), 40000, format);
+  ASSERT_EQ(one.bytes, model.out);
+  model.out.clear();
+
+  BlockFields b;
+  std::vector<uint8_t> runs = varied_bytes(7000);
+  std::reverse(runs.begin(), runs.end());
+  size_t next_run = 0;
+  auto match = [&](uint32_t length, uint32_t distance) {
+    size_t run = next_run % 5;  // 0..4 literals before each match
+    model.put(b, {runs.begin() + next_run, runs.begin() + next_run + run});
+    next_run += run + 1;
+    model.match(b, length, distance, format.word_size);
+  };
+  match(32, 39000);
+  match(300, 5);  // kept out
+  for (int i = 0; i < 440; ++i) match(150, 60000);
+  match(250, 100);  // kept out, in a piece that wrapped
+  match(20, 3);
+  match(25, 10);
+  match(40, 17);
+  match(3, 65530);  // the oldest bytes, just past the copy before
+  match(50, 16);
+  match(4, 65528);
+  const uint32_t n = static_cast<uint32_t>(model.out.size());
+  Decoded two = decode(decoder, stream_of({b}, n, format), n, format);
+  EXPECT_EQ(two.result, DecodeResult::kOk);
+  ASSERT_EQ(two.bytes.size(), model.out.size());
+  auto differ = std::mismatch(two.bytes.begin(), two.bytes.end(), model.out.begin());
+  EXPECT_EQ(differ.first - two.bytes.begin(), static_cast<ptrdiff_t>(n)) << "first difference";
+  EXPECT_EQ(two.writes, (std::vector<size_t>{32768, 32768, n - 65536}));
+}
+
 TEST(Decoder, SeveralBlocksUntilTheLastBitIsInTheLastByte) {
   BlockFields first{.literals = varied_bytes(100)};
   BlockFields second{.literals = {M}};
