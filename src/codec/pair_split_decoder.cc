@@ -81,16 +81,21 @@ constexpr MergeTables kMerge = make_merge_tables();
 
 // The bit steps of the merge through the tables, on any processor.
 struct TableBits {
-  static uint32_t ones(uint32_t x) { return kMerge.ones[x >> 8] + kMerge.ones[x & 0xFF]; }
-  // Bit i of the 16-bit x moved to bit 2i.
-  static uint32_t spread(uint32_t x) {
-    return static_cast<uint32_t>(kMerge.spread[x >> 8]) << 16 | kMerge.spread[x & 0xFF];
+  static uint32_t ones(uint32_t x) {
+    return kMerge.ones[x >> 24] + kMerge.ones[(x >> 16) & 0xFF] + kMerge.ones[(x >> 8) & 0xFF] +
+           kMerge.ones[x & 0xFF];
   }
-  // The top bits of `word` placed at the 1 bits of the 16-bit `targets`, the
+  // Bit i of the 32-bit x moved to bit 2i.
+  static uint64_t spread(uint32_t x) {
+    return static_cast<uint64_t>(kMerge.spread[x >> 24]) << 48 |
+           static_cast<uint64_t>(kMerge.spread[(x >> 16) & 0xFF]) << 32 |
+           static_cast<uint64_t>(kMerge.spread[(x >> 8) & 0xFF]) << 16 | kMerge.spread[x & 0xFF];
+  }
+  // The top bits of `word` placed at the 1 bits of the 32-bit `targets`, the
   // first at the highest.
   static uint32_t deposit(uint64_t word, uint32_t targets) {
     uint32_t placed = 0;
-    for (int shift = 12; shift >= 0; shift -= 4) {
+    for (int shift = 28; shift >= 0; shift -= 4) {
       uint32_t nibble = (targets >> shift) & 15;
       placed |= static_cast<uint32_t>(kMerge.deposit[nibble][word >> 60]) << shift;
       word <<= kMerge.ones[nibble];
@@ -105,7 +110,7 @@ class AreaCursor {
  public:
   AreaCursor(const BitArea& area, uint32_t position) : area_(area), position_(position) {}
 
-  // Hands the next bits to the 1 bits of `targets` (16 bits), as deposit does.
+  // Hands the next bits to the 1 bits of `targets` (32 bits), as deposit does.
   uint32_t deposit(uint32_t targets) {
     uint32_t placed = Bits::deposit(area_.peek57(position_), targets);
     position_ += Bits::ones(targets);
@@ -146,7 +151,7 @@ class AreaWriter {
 };
 
 // Rebuilds the first 2 * pair_count bits of a split string at `position`
-// from its nested strings; the number of 1 bits rebuilt.
+// from its nested strings, 32 pairs a step; the number of 1 bits rebuilt.
 template <class Bits>
 inline uint32_t merge_pairs(BitArea& area, const PairMerge& merge) {
   AreaCursor<Bits> equal_bits(area, merge.equal_at);
@@ -154,18 +159,18 @@ inline uint32_t merge_pairs(BitArea& area, const PairMerge& merge) {
   AreaWriter out(area, merge.position);
   uint32_t mode = merge.mode;
   uint32_t other_seen = 0;  // outermost string: the last equal pair was an other one
-  for (uint32_t k = 0; k < merge.pair_count; k += 16) {
-    const uint32_t n = merge.pair_count - k < 16 ? merge.pair_count - k : 16;
+  for (uint32_t k = 0; k < merge.pair_count; k += 32) {
+    const uint32_t n = merge.pair_count - k < 32 ? merge.pair_count - k : 32;
     // Pairs past the string's end read as cheap pairs and are not stored.
-    const uint32_t stored = 0xFFFF0000u >> n & 0xFFFF;
-    const uint32_t pair_bits = static_cast<uint32_t>(area.peek57(merge.pair_at + k) >> 48) & stored;
+    const uint32_t stored = static_cast<uint32_t>(0xFFFFFFFF00000000ull >> n);
+    const uint32_t pair_bits = static_cast<uint32_t>(area.peek57(merge.pair_at + k) >> 32) & stored;
     const uint32_t mixed = equal_bits.deposit(pair_bits);
     const uint32_t rising = mixed_bits.deposit(mixed);  // mixed pairs that are 01
     const uint32_t others = pair_bits & ~mixed;
-    uint32_t modes = mode ? 0xFFFF : 0;  // the mode each pair is read in
+    uint32_t modes = mode ? 0xFFFFFFFF : 0;  // the mode each pair is read in
     if (merge.outermost) {
       modes = 0;
-      for (int shift = 12; shift >= 0; shift -= 4) {
+      for (int shift = 28; shift >= 0; shift -= 4) {
         uint32_t step = kMerge.adapt[other_seen][(mixed >> shift) & 15][(others >> shift) & 15];
         modes |= ((mode ? 15 : 0) ^ (step & 15)) << shift;
         mode ^= (step >> 4) & 1;
@@ -175,9 +180,14 @@ inline uint32_t merge_pairs(BitArea& area, const PairMerge& merge) {
     const uint32_t kinds = (modes ^ others) & ~mixed;  // both bits of every equal pair
     const uint32_t first = (kinds | (mixed & ~rising)) & stored;
     const uint32_t second = (kinds | rising) & stored;
-    const uint32_t rebuilt = Bits::spread(first) << 1 | Bits::spread(second);
-    out.put(rebuilt >> (32 - 2 * n), static_cast<int>(2 * n),
-            Bits::ones(first) + Bits::ones(second));
+    const uint64_t rebuilt = Bits::spread(first) << 1 | Bits::spread(second);
+    const uint32_t ones = Bits::ones(first) + Bits::ones(second);
+    if (n > 16) {
+      out.put(static_cast<uint32_t>(rebuilt >> 32), 32, 0);
+      out.put(static_cast<uint32_t>(rebuilt) >> (64 - 2 * n), static_cast<int>(2 * n - 32), ones);
+    } else {
+      out.put(static_cast<uint32_t>(rebuilt >> (64 - 2 * n)), static_cast<int>(2 * n), ones);
+    }
   }
   out.flush();
   return out.ones();
@@ -199,7 +209,11 @@ struct DepositBits {
     asm("pdep %2, %1, %0" : "=r"(placed) : "r"(bits), "rm"(mask));
     return placed;
   }
-  static uint32_t spread(uint32_t x) { return place(x, 0x55555555u); }
+  static uint64_t spread(uint32_t x) {
+    uint64_t placed;
+    asm("pdep %2, %1, %0" : "=r"(placed) : "r"(uint64_t{x}), "rm"(0x5555555555555555ull));
+    return placed;
+  }
   static uint32_t deposit(uint64_t word, uint32_t targets) {
     // No targets: any bits, none placed.
     const uint32_t count = ones(targets);
