@@ -153,6 +153,7 @@ class PosixHost : public Host {
     const int access = mode == OpenMode::kRead ? O_RDONLY : O_RDWR;
     const std::string run_name = host_spelling(*name);
     if (run_files_.holds(d->fd(), run_name)) {
+      if (std::unique_ptr<File> held = run_files_.open_held(d->fd(), run_name)) return held;
       return regular_file(run_files_.open(d->fd(), run_name, access | kOpenFlags));
     }
     const std::optional<std::string> spelling = index_.spelling(d->fd(), *name);
@@ -179,10 +180,7 @@ class PosixHost : public Host {
         if (!existing) return create_new(dir, fresh, file_mode(attribute));
         return emptied(regular_file(::openat(dir, existing->c_str(), O_RDWR | kOpenFlags)));
       case CreateMode::kRunFileInMemory:
-        if (std::unique_ptr<File> file = regular_file(run_files_.create_in_memory(dir, fresh))) {
-          return file;
-        }
-        [[fallthrough]];
+        return run_files_.create_held(dir, fresh);
       case CreateMode::kRunFile: {
         // A current listing without hidden entries spares the search for
         // stale ones.

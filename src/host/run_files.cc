@@ -4,8 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -200,6 +198,7 @@ RunFiles::Area* RunFiles::settled_area_for(int directory_fd, bool hidden_seen) {
 int RunFiles::create(int directory_fd, const std::string& name, bool hidden_seen) {
   Area* area = settled_area_for(directory_fd, hidden_seen);
   if (area == nullptr) return -1;
+  area->held.erase(name);
   // Each opening of an unnamed file is a second descriptor of the one held.
   if (const auto held = area->unnamed.find(name); held != area->unnamed.end()) {
     return emptied_again(held->second);
@@ -217,25 +216,27 @@ int RunFiles::create(int directory_fd, const std::string& name, bool hidden_seen
   return fd;
 }
 
-int RunFiles::create_in_memory(int directory_fd, const std::string& name) {
+std::unique_ptr<File> RunFiles::create_held(int directory_fd, const std::string& name) {
   Area* area = area_for(directory_fd);
-  if (area == nullptr) return -1;
-  if (const auto held = area->unnamed.find(name); held != area->unnamed.end()) {
-    return emptied_again(held->second);
-  }
-  const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
-  if (fd < 0) return -1;
-  if (::fchmod(fd, kRunFileMode) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  area->unnamed.emplace(name, fd);
-  return duplicate(fd);
+  if (area == nullptr) return nullptr;
+  std::shared_ptr<HeldBytes>& held = area->held[name];
+  if (!held) held = std::make_shared<HeldBytes>();
+  held->empty();
+  return std::make_unique<HeldFile>(held);
+}
+
+std::unique_ptr<File> RunFiles::open_held(int directory_fd, const std::string& name) {
+  const Area* area = find(directory_fd);
+  if (area == nullptr) return nullptr;
+  const auto held = area->held.find(name);
+  if (held == area->held.end()) return nullptr;
+  return std::make_unique<HeldFile>(held->second);
 }
 
 bool RunFiles::holds(int directory_fd, const std::string& name) {
   const Area* area = find(directory_fd);
-  return area != nullptr && (area->files.count(name) != 0 || area->unnamed.count(name) != 0);
+  return area != nullptr && (area->files.count(name) != 0 || area->unnamed.count(name) != 0 ||
+                             area->held.count(name) != 0);
 }
 
 int RunFiles::open(int directory_fd, const std::string& name, int flags) {
@@ -254,6 +255,9 @@ std::optional<struct stat> RunFiles::status(int directory_fd, const std::string&
   if (const auto held = area->unnamed.find(name); held != area->unnamed.end()) {
     return status_of(held->second);
   }
+  if (const auto held = area->held.find(name); held != area->held.end()) {
+    return held->second->status();
+  }
   struct stat result;
   if (area->files.count(name) == 0 ||
       ::fstatat(area->fd, name.c_str(), &result, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -271,6 +275,7 @@ bool RunFiles::remove(int directory_fd, const std::string& name) {
     area->unnamed.erase(held);
     return true;
   }
+  if (area->held.erase(name) != 0) return true;
   if (area->files.erase(name) == 0) return false;
   return ::unlinkat(area->fd, name.c_str(), 0) == 0;
 }

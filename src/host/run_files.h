@@ -8,7 +8,7 @@
 // reached by their names and the directory they were made for, so the run
 // sees them where it put them. An area left by a run that was killed is
 // locked by nobody: the next run that keeps work files beside it removes it.
-// A run file asked for in memory is an unnamed file of the system's memory,
+// A run file asked for in memory is held in the process's own memory,
 // reached the same way; it needs no place in the directory at all.
 #pragma once
 
@@ -17,9 +17,13 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+
+#include "host/held_file.h"
+#include "host/host.h"
 
 namespace zop::host {
 
@@ -35,8 +39,11 @@ class RunFiles {
   // descriptor (read and write), or -1. `hidden_seen` false: a current
   // listing of the directory found no hidden entry, so none is stale there.
   int create(int directory_fd, const std::string& name, bool hidden_seen = true);
-  // The same in the system's memory; -1 where the system makes no such file.
-  int create_in_memory(int directory_fd, const std::string& name);
+  // The same in the process's memory (host/held_file.h); null when the
+  // directory cannot be told.
+  std::unique_ptr<File> create_held(int directory_fd, const std::string& name);
+  // The run file `name` of the directory held in memory; null for any other.
+  std::unique_ptr<File> open_held(int directory_fd, const std::string& name);
   // Whether the directory has a run file of that name.
   bool holds(int directory_fd, const std::string& name);
   // Opens the run file (`flags` as for open); -1 when it fails.
@@ -54,7 +61,8 @@ class RunFiles {
     int fd = -1;         // the area, locked; -1 for unnamed files
     int spare = -1;      // an unnamed file made but not yet handed out
     std::set<std::string> files;
-    std::map<std::string, int> unnamed;  // the unnamed files (also in memory), held open
+    std::map<std::string, int> unnamed;                      // the unnamed files, held open
+    std::map<std::string, std::shared_ptr<HeldBytes>> held;  // the files in memory
   };
 
   Area* find(int directory_fd);

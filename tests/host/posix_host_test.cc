@@ -35,12 +35,12 @@ TEST_F(PosixHostTest, ShowsOnlyNamesWithAnEightThreeFormAndReportsTheOthers) {
                            "x.tooo", "caf\u00e9.txt", "raw\xe9.txt", "dot."}) {
     write_file(name, "x");
   }
-  EXPECT_EQ(found_names(), (std::vector<std::string>{"CAF\x82    TXT", "MAKEFILE   ",
-                                                     "README  TXT"}));
+  EXPECT_EQ(found_names(),
+            (std::vector<std::string>{"CAF\x82    TXT", "MAKEFILE   ", "README  TXT"}));
   std::unique_ptr<Search> all = host_->find_first(kDriveQ, "???????????", kDefaultMask);
-  EXPECT_EQ(passed_names(*all), (std::vector<std::string>{".profile", "a b.c", "dot.",
-                                                          "raw\xe9.txt", "verylongname.txt",
-                                                          "x.tooo"}));
+  EXPECT_EQ(passed_names(*all),
+            (std::vector<std::string>{".profile", "a b.c", "dot.", "raw\xe9.txt",
+                                      "verylongname.txt", "x.tooo"}));
   // Only the names the pattern would have taken are reported.
   std::unique_ptr<Search> c_files = host_->find_first(kDriveQ, "????????C  ", kDefaultMask);
   EXPECT_FALSE(c_files->next());
@@ -92,9 +92,9 @@ TEST_F(PosixHostTest, FindsEntriesSortedByDosName) {
   for (const char* name : {"b", "a-b", "A.C", "ab", "\u00e9"}) write_file(name, "");
   fs::create_directory(path("dir"));
   // Blank padding sorts before every name character; code page 437 bytes last.
-  EXPECT_EQ(found_names(), (std::vector<std::string>{"A       C  ", "A-B        ", "AB         ",
-                                                     "B          ", "DIR        ",
-                                                     "\x82          "}));
+  EXPECT_EQ(found_names(),
+            (std::vector<std::string>{"A       C  ", "A-B        ", "AB         ", "B          ",
+                                      "DIR        ", "\x82          "}));
 }
 
 TEST_F(PosixHostTest, MapsPermissionsAndKindsToAttributes) {
@@ -146,9 +146,9 @@ TEST_F(LocalTime, DatesRoundSecondsDownAndClampToTheDosRange) {
     uint16_t date;
     uint16_t time;
   } cases[] = {
-      {315532801, (0 << 9) | (1 << 5) | 1, 0},                          // 1980-01-01 00:00:01
+      {315532801, (0 << 9) | (1 << 5) | 1, 0},                              // 1980-01-01 00:00:01
       {961072497, (20 << 9) | (6 << 5) | 15, (12 << 11) | (34 << 5) | 28},  // 2000-06-15 12:34:57
-      {0, (0 << 9) | (1 << 5) | 1, 0},                                  // 1970: earliest
+      {0, (0 << 9) | (1 << 5) | 1, 0},                                      // 1970: earliest
       {7258118400, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},  // 2200: latest
   };
   for (const auto& c : cases) {
@@ -313,17 +313,39 @@ TEST_F(PosixHostTest, NamesDosRefusesFailLikeMissingFiles) {
   EXPECT_EQ(host_names().size(), 3u);
 }
 
-TEST_F(PosixHostTest, TransfersAtExplicitPositions) {
-  std::unique_ptr<File> file = host_->create(kDriveQ, "DATA", CreateMode::kTruncate, 0x20);
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->write_at(4, reinterpret_cast<const uint8_t*>("tail"), 4), 4u);
-  EXPECT_EQ(file->size(), 8u);
-  uint8_t buffer[16];
-  EXPECT_EQ(file->read_at(6, buffer, sizeof buffer), 2u);  // short at the end
-  EXPECT_TRUE(file->set_size(5));
-  EXPECT_EQ(file->size(), 5u);
-  EXPECT_TRUE(file->close());
-  EXPECT_EQ(read_file("data"), std::string("\0\0\0\0t", 5));
+// A run file held in memory behaves as a file on the disk does.
+TEST_F(PosixHostTest, TransfersAtExplicitPositionsOnTheDiskAndInMemory) {
+  const DosStamp stamp = {(12 << 11) | (34 << 5) | 28, (20 << 9) | (6 << 5) | 15};
+  for (const CreateMode mode : {CreateMode::kTruncate, CreateMode::kRunFileInMemory}) {
+    SCOPED_TRACE(mode == CreateMode::kTruncate ? "on the disk" : "in memory");
+    std::unique_ptr<File> file = host_->create(kDriveQ, "DATA", mode, 0x20);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->write_at(4, reinterpret_cast<const uint8_t*>("tail"), 4), 4u);
+    EXPECT_EQ(file->size(), 8u);
+    uint8_t buffer[16];
+    EXPECT_EQ(file->read_at(6, buffer, sizeof buffer), 2u);  // short at the end
+    EXPECT_EQ(file->read_at(9, buffer, sizeof buffer), 0u);
+    EXPECT_TRUE(file->set_size(5));
+    EXPECT_EQ(file->size(), 5u);
+    EXPECT_EQ(file->change_stamp()->size, 5u);
+    file->set_stamp(stamp);
+    EXPECT_TRUE(file->close());
+    EXPECT_EQ(file->write_at(0, reinterpret_cast<const uint8_t*>("x"), 1), 0u);
+    const std::optional<DirEntry> entry = host_->find(kDriveQ, "DATA", kDefaultMask);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->size, 5u);
+    EXPECT_EQ(entry->attribute, kAttrArchive);
+    EXPECT_EQ(entry->stamp.date, stamp.date);
+    EXPECT_EQ(entry->stamp.time, stamp.time);
+    std::unique_ptr<File> again = host_->open(kDriveQ, "DATA", OpenMode::kReadWrite);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(contents(*again), std::string("\0\0\0\0t", 5));
+    // Created again, it is empty.
+    EXPECT_EQ(host_->create(kDriveQ, "DATA", mode, 0x20)->size(), 0u);
+    EXPECT_EQ(again->size(), 0u);
+  }
+  // The one in memory took nothing of the directory.
+  EXPECT_EQ(host_names(), std::vector<std::string>{"data"});
 }
 
 TEST_F(PosixHostTest, BreaksAreRecordedUntilTheyAreIgnored) {
@@ -353,8 +375,7 @@ TEST_F(PosixHostTest, ScansSeeTheHostsOwnChangesAndChangesMadeOutsideIt) {
   ASSERT_TRUE(host_->create(kDriveQ, "B", CreateMode::kTruncate, 0x20));
   ASSERT_TRUE(host_->make_directory(kDriveQ, "D"));
   ASSERT_TRUE(host_->rename(kDriveQ, "A", "C"));
-  EXPECT_EQ(found_names(), (std::vector<std::string>{"B          ", "C          ",
-                                                     "D          "}));
+  EXPECT_EQ(found_names(), (std::vector<std::string>{"B          ", "C          ", "D          "}));
   ASSERT_TRUE(host_->remove(kDriveQ, "B"));
   write_file("E", "");
   fs::remove(path("c"));
