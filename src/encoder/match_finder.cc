@@ -6,6 +6,7 @@
 
 #include "encoder/byte_compare.h"
 #include "encoder/match_cost.h"
+#include "encoder/run_scan.h"
 
 namespace zop::encoder {
 
@@ -507,58 +508,18 @@ bool MatchFinder::skip_to_candidate(const uint8_t* here, uint32_t m, uint32_t pr
   }
 }
 
-// Scans the window backward from w - 2 for runs of b, each longer than the
-// best so far, placing every candidate so that its end lines up with the end
-// of the current run of `run_length` bytes.
+// Scans the window backward from w - 2 (w - 1 is not b) for runs of b, each
+// longer than the best so far, placing every candidate so that its end lines
+// up with the end of the current run of `run_length` bytes. The scan reads
+// the window's second copy, so that it never wraps.
 void MatchFinder::scan_window_for_runs(uint8_t b, uint32_t run_length) {
-  // Walked downward through the window's second copy, eight bytes at a time
-  // where none (or all) of them are b.
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  const uint64_t pattern = kOnes * b;
-  auto holds_b = [&](uint64_t v) {
-    const uint64_t x = v ^ pattern;
-    return ((x - kOnes) & ~x & kHighs) != 0;
-  };
-  auto eight_before = [&](uint32_t at) {
-    uint64_t v;
-    std::memcpy(&v, window_.data() + at - 7, 8);
-    return v;
-  };
-  const uint8_t* window = window_.data();
-  uint32_t remaining = window_size() - 1u;
-  uint32_t at = static_cast<uint16_t>(w_ - 2) + kWindowSize;
-  uint32_t best = 2;
-  while (remaining != 0) {
-    while (remaining >= 8 && !holds_b(eight_before(at))) {
-      at -= 8;
-      remaining -= 8;
-    }
-    if (remaining == 0) return;
-    if (window[at] != b) {
-      --at;
-      --remaining;
-      continue;
-    }
-    const uint16_t last = static_cast<uint16_t>(at);
-    uint32_t length = 0;
-    while (remaining >= 8 && eight_before(at) == pattern) {
-      at -= 8;
-      remaining -= 8;
-      length += 8;
-    }
-    while (remaining != 0 && window[at] == b) {
-      ++length;
-      --at;
-      --remaining;
-    }
-    if (length > best) {
-      const uint32_t taken = std::min(length, run_length);
-      push(taken, static_cast<uint16_t>(w_ - last) + taken - 1);
-      best = length;
-      if (length >= run_length) return;
-    }
-  }
+  const uint32_t top = static_cast<uint16_t>(w_ - 2) + kWindowSize;
+  scan_runs_backward(window_.data(), top, window_size() - 1u, b, run_length,
+                     [&](uint32_t run_top, uint32_t length) {
+                       const uint32_t taken = std::min(length, run_length);
+                       const uint16_t last = static_cast<uint16_t>(run_top);
+                       push(taken, static_cast<uint16_t>(w_ - last) + taken - 1);
+                     });
 }
 
 // Looks for the run followed by its next byte: chain positions of the pair
