@@ -37,6 +37,8 @@ MatchFinder::MatchFinder(codec::ByteSource& source, const EngineSettings& settin
       window_(2 * kWindowSize),
       pair_head_(kWindowSize),
       pair_link_(kWindowSize),
+      run_head_(kWindowSize),
+      run_link_(kWindowSize),
       triple_link_(kWindowSize),
       triple_depth_(kWindowSize),
       pair_count_(kWindowSize),
@@ -51,6 +53,7 @@ uint32_t MatchFinder::read_into(uint8_t* buffer, uint32_t count) {
 
 void MatchFinder::prepare(std::span<const uint8_t> dictionary) {
   std::fill(pair_head_.begin(), pair_head_.end(), 0);
+  std::fill(run_head_.begin(), run_head_.end(), 0);
   std::fill(pair_count_.begin(), pair_count_.end(), 0);
   std::fill(triples_.begin(), triples_.end(), TripleBucket{});
   std::fill(window_.begin(), window_.end(), 0);
@@ -132,6 +135,8 @@ MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t
   uint16_t c = pair_head_[pair];
   pair_head_[pair] = q;
   pair_link_[q] = c;
+  run_link_[q] = run_head_[pair];
+  if (win(q - 1u) == bytes[0]) run_head_[pair] = q;
   ++pair_count_[pair];
 
   // The latest position entered with the same triple hash is the answer when
@@ -191,6 +196,7 @@ void MatchFinder::take_back(uint16_t q) {
   leave_triples(q);
   if (pair_head_[pair] == q) {
     pair_head_[pair] = pair_link_[q];
+    if (run_head_[pair] == q) run_head_[pair] = run_link_[q];
     --pair_count_[pair];
   }
 }
@@ -230,6 +236,7 @@ void MatchFinder::examine(uint32_t p, uint32_t chunk_start) {
   if (static_cast<uint16_t>(w_ + kWriteAhead) == oldest_) {
     const uint16_t pair = pair_of(win(oldest_), win(oldest_ + 1u));
     if (pair_head_[pair] == oldest_) pair_head_[pair] = 0;
+    if (run_head_[pair] == oldest_) run_head_[pair] = 0;
     if (win(oldest_) != win(oldest_ + 1u)) {
       if (pair_count_[pair] != 0) --pair_count_[pair];
       leave_triples(oldest_);
@@ -524,12 +531,16 @@ void MatchFinder::scan_window_for_runs(uint8_t b, uint32_t run_length) {
 
 // Looks for the run followed by its next byte: chain positions of the pair
 // (run byte, next byte) that end a run at least as long as the current one.
+// Only positions whose byte before is the run byte can, so the walk follows
+// the run-end chain of the pair, which holds exactly those positions of the
+// pair chain in the same order: the distances add up the same gaps, and the
+// walk ends where the walk down the pair chain would have found nothing more.
 void MatchFinder::follow_run(uint32_t p, uint32_t run_length, uint32_t chunk_start) {
   const uint8_t b = input_[p];
   const uint8_t x = input_[p + run_length];
   const uint32_t following = input_end_ - (p + run_length);
   const uint32_t limit = window_size();
-  uint16_t q = pair_head_[pair_of(b, x)];
+  uint16_t q = run_head_[pair_of(b, x)];
   uint16_t from = 0;
   bool first_step = true;
   bool have_first = false;
@@ -562,7 +573,7 @@ void MatchFinder::follow_run(uint32_t p, uint32_t run_length, uint32_t chunk_sta
       }
     }
     from = q;
-    q = pair_link_[q];
+    q = run_link_[q];
   }
 }
 

@@ -168,6 +168,12 @@ class MatchFinder {
   uint16_t oldest_ = 0;
   std::vector<uint16_t> pair_head_;
   std::vector<uint16_t> pair_link_;
+  // The run-end chains: for each pair, the latest position of its chain whose
+  // byte before is its first byte (it ends a run of two or more), and for
+  // each position entered, the next such position down its pair chain (0
+  // without one, as in the pair chains).
+  std::vector<uint16_t> run_head_;
+  std::vector<uint16_t> run_link_;
   std::vector<uint16_t> triple_link_;
   // Links from the start of a position's triple chain (its triple link's depth
   // plus one, 0 without a link): the difference of two depths on one chain is

@@ -36,5 +36,21 @@ TEST(MatchFinder, ThreeByteMatchIsTakenOnlyAtTheNearestPosition) {
   EXPECT_EQ(records[8].distance_costs[0], 11);  // distance 4, not 8
 }
 
+TEST(MatchFinder, RunIsFoundPastManyPositionsOfItsPairThatEndNoRun) {
+  // "eek!abcdefgh" at 814 repeats that of "seek!abcdefgh;" from 813 bytes
+  // back; between them 160 more positions start with "ek" but follow no 'e'
+  // (and no two of the fillers are alike).
+  std::string text = "seek!abcdefgh;";
+  for (int k = 0; k < 160; ++k) {
+    text += static_cast<char>('p' + k % 10);
+    text += static_cast<char>('p' + k / 10);
+    text += "ek ";
+  }
+  text += "eek!abcdefgh.";
+  const RecordTable records = records_of(bytes_of(text));
+  EXPECT_EQ(records[814].length(), 12u);
+  EXPECT_EQ(records[814].distance_costs[0], 18);  // bsr(813) + 9
+}
+
 }  // namespace
 }  // namespace zop::encoder
