@@ -86,14 +86,25 @@ void EntryAdder::close_archive() {
   services::FileRecord& archive = files.archive_destination;
   files.write(archive, nullptr, 0);  // the size becomes the position
   // A source is deleted only once the archive holding its entry is on the
-  // disk: now, or when a new archive that takes the old one's place is put
+  // disk: now (or at flush_entries(), before the sources of a group of
+  // entries go), or when a new archive that takes the old one's place is put
   // there (it is flushed then, and the sources wait for it).
-  if (sync_ && archive.file && !files.archive_replacement_pending()) archive.file->sync();
+  if (sync_ && archive.file && !files.archive_replacement_pending()) {
+    unflushed_ = true;
+    if (!sync_deferred_) flush_entries();
+  }
   files.set_current_destination(archive);
   const std::optional<host::DosStamp> stamp = catalogue_.rewritten_archive_stamp();
   if (files.date_open_archive(stamp)) return;
+  flush_entries();
   files.close_with_date(stamp);
   archive_open_ = false;
+}
+
+void EntryAdder::flush_entries() {
+  services::FileRecord& archive = run_.files.archive_destination;
+  if (unflushed_ && archive.file) archive.file->sync();
+  unflushed_ = false;
 }
 
 void EntryAdder::close_archive_after_entries() {
@@ -321,7 +332,7 @@ EntryAdder::Attempt EntryAdder::add_once(const FileToAdd& file, EncodedEntry* ah
   const uint64_t written = files.archive_write_count;
 
   // The shortest of stored data, the final stream and the best trial stream.
-  const encoder::Kept kept = !encoded          ? encoder::Kept::kStored
+  const encoder::Kept kept = !encoded           ? encoder::Kept::kStored
                              : ahead != nullptr ? ahead->kept()
                                                 : driver.choose(written - format::kHeaderSize);
   if (kept == encoder::Kept::kStored) {

@@ -25,7 +25,7 @@ class Catalogue;
 namespace zop::encoder {
 class PassStore;
 enum class PassFile : uint8_t;
-}
+}  // namespace zop::encoder
 
 namespace zop::commands {
 
@@ -62,6 +62,14 @@ class EntryAdder {
   // move command deletes sources only after that), unless it is a new file
   // that is flushed when it takes the old archive's place.
   void set_sync(bool sync) { sync_ = sync; }
+  // With `defer`, the flush after each entry waits for flush_entries() (an
+  // archive closed after an entry is flushed before its close all the same).
+  void defer_sync(bool defer) { sync_deferred_ = defer; }
+  // Flushes the entries written since the last flush.
+  void flush_entries();
+  // Whether the archive stayed open after the last entry (its size and date
+  // brought up to date in place).
+  bool archive_open() const { return archive_open_; }
   // Adds the file at the archive's end and brings the archive's size and
   // date up to date (closing it where only a close does that); false when it
   // could not be opened (the failure was answered Ignore) or is too large
@@ -100,6 +108,8 @@ class EntryAdder {
   bool first_file_ = true;
   bool archive_open_ = false;
   bool sync_ = false;
+  bool sync_deferred_ = false;
+  bool unflushed_ = false;  // entries written and not yet flushed
 };
 
 }  // namespace zop::commands

@@ -27,6 +27,7 @@
 #include "commands/command_run.h"
 #include "commands/entries_ahead.h"
 #include "commands/handlers.h"
+#include "commands/source_deletions.h"
 
 namespace zop::commands {
 
@@ -106,7 +107,8 @@ class AddFamily {
   // Returns the number of old entries walked.
   uint64_t carry_over_old_entries();
   void end_old_part();
-  void add_line(EntryAdder& adder, EntriesAhead* ahead, size_t index);
+  void add_line(EntryAdder& adder, EntriesAhead* ahead, size_t index, SourceDeletions& deletions);
+  void delete_source(const catalogue::ListedFile& line);
   std::optional<EntriesAhead> plan_ahead(const EntryAdder& adder);
   void finish_archive();
 
@@ -134,10 +136,25 @@ void AddFamily::run(AddCommand command) {
   // damaged one, which hides every entry after it.
   entry_damaged_ = run_.failure;
   EntryAdder adder(run_, catalogue_);
-  adder.set_sync(may_delete(run_.settings.delete_conditions));
+  const bool deleting = may_delete(run_.settings.delete_conditions);
+  adder.set_sync(deleting);
   std::optional<EntriesAhead> ahead = plan_ahead(adder);
-  for (size_t index = 0; catalogue_.next_list_line(); ++index) {
-    add_line(adder, ahead ? &*ahead : nullptr, index);
+  // Sources deleted as their entries are written in place go a group at a
+  // time (volumes change and flush on their own).
+  SourceDeletions deletions(
+      run_, adder, [this](const catalogue::ListedFile& line) { delete_source(line); },
+      deleting && !run_.settings.multi_volume && !run_.files.archive_replacement_pending());
+  try {
+    for (size_t index = 0; catalogue_.next_list_line(); ++index) {
+      deletions.before_file();
+      add_line(adder, ahead ? &*ahead : nullptr, index, deletions);
+    }
+    deletions.settle();
+  } catch (...) {
+    // The files of the group done before the run ends are printed and
+    // their sources deleted, as they would have been one at a time.
+    deletions.settle();
+    throw;
   }
   ahead.reset();
   adder.close_archive_after_entries();
@@ -198,10 +215,7 @@ void AddFamily::end_old_part() {
 void AddFamily::finish_archive() {
   services::FileServices& files = run_.files;
   files.commit_archive();
-  for (const catalogue::ListedFile& line : deletions_) {
-    LineFile file(line, directories_);
-    if (files.find(file.disk, kSeeEverything)) files.remove(file.disk);
-  }
+  for (const catalogue::ListedFile& line : deletions_) delete_source(line);
   // An archive this run created and could put nothing into is not left
   // behind empty.
   if (files.archive_created && !entry_added_ && run_.failure) {
@@ -209,29 +223,35 @@ void AddFamily::finish_archive() {
   }
 }
 
+void AddFamily::delete_source(const catalogue::ListedFile& line) {
+  LineFile file(line, directories_);
+  services::FileServices& files = run_.files;
+  if (files.find(file.disk, kSeeEverything)) files.remove(file.disk);
+}
+
 // Several files are compressed at once unless one worker is asked for or a
 // solid chain makes each entry start from the one before.
 std::optional<EntriesAhead> AddFamily::plan_ahead(const EntryAdder& adder) {
   const Settings& settings = run_.settings;
-  const size_t workers =
-      settings.workers != 0 ? settings.workers : run_.host.processor_count();
+  const size_t workers = settings.workers != 0 ? settings.workers : run_.host.processor_count();
   if (workers <= 1 || settings.solid || settings.lengths_only) return std::nullopt;
-  EntriesAhead::Plan plan{
-      settings.engine, adder.preset(),
-      [&settings](uint64_t size) {
-        const uint64_t skip = std::min<uint64_t>(settings.skip_bytes, size);
-        const uint64_t end = std::min<uint64_t>(size, skip + settings.take_bytes);
-        return EntryWindow{skip, end - skip};
-      },
-      [this](const catalogue::ListedFile& line) {
-        LineFile file(line, directories_);
-        return run_.files.read_ahead(file.disk, kLongestAhead);
-      }};
+  EntriesAhead::Plan plan{settings.engine, adder.preset(),
+                          [&settings](uint64_t size) {
+                            const uint64_t skip = std::min<uint64_t>(settings.skip_bytes, size);
+                            const uint64_t end =
+                                std::min<uint64_t>(size, skip + settings.take_bytes);
+                            return EntryWindow{skip, end - skip};
+                          },
+                          [this](const catalogue::ListedFile& line) {
+                            LineFile file(line, directories_);
+                            return run_.files.read_ahead(file.disk, kLongestAhead);
+                          }};
   return std::optional<EntriesAhead>(std::in_place, std::move(plan), catalogue_.written_list(),
                                      workers);
 }
 
-void AddFamily::add_line(EntryAdder& adder, EntriesAhead* ahead, size_t index) {
+void AddFamily::add_line(EntryAdder& adder, EntriesAhead* ahead, size_t index,
+                         SourceDeletions& deletions) {
   const Settings& settings = run_.settings;
   services::FileServices& files = run_.files;
   LineFile file(catalogue_.list_line(), directories_);
@@ -273,12 +293,11 @@ void AddFamily::add_line(EntryAdder& adder, EntriesAhead* ahead, size_t index) {
                                      : queries_.decide(settings.delete_conditions,
                                                        catalogue::ConditionUse::kRemove, false, {},
                                                        {}, file.shown));
-  if (!remove) return;
-  if (files.archive_replacement_pending()) {
+  if (remove && files.archive_replacement_pending()) {
     deletions_.push_back(catalogue_.list_line());
-  } else if (files.find(file.disk, kSeeEverything)) {
-    files.remove(file.disk);
+    remove = false;
   }
+  deletions.after_file(remove ? &catalogue_.list_line() : nullptr);
 }
 
 void run_add_family(CommandRun& run, AddCommand command) {

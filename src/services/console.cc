@@ -1,5 +1,7 @@
 #include "services/console.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -15,8 +17,64 @@ constexpr std::string_view kEnoughTextQuestion = " Enough text printed (yes) ?";
 
 void Console::check_break() {
   if (breaks_ignored_ || !host_.break_pending()) return;
+  go_live();
+  if (!host_.break_pending()) return;
   host_.clear_break();
   error_exit(kBreakMessage);
+}
+
+void Console::hold(std::function<void()> before_live) {
+  drop_held();
+  holding_ = true;
+  before_live_ = std::move(before_live);
+}
+
+void Console::stop_holding() {
+  holding_ = false;
+  before_live_ = nullptr;
+}
+
+void Console::go_live() {
+  if (!holding_) return;
+  std::function<void()> before_live = std::move(before_live_);
+  stop_holding();
+  if (before_live) before_live();
+}
+
+void Console::keep(bool raw, std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (held_.empty() || held_.back().raw != raw) held_.push_back({raw, std::string()});
+  held_.back().bytes.append(bytes);
+  held_size_ += bytes.size();
+}
+
+void Console::release_held(size_t end) {
+  size_t start = held_dropped_;  // where the first piece begins
+  size_t done = 0;               // pieces written whole
+  for (const HeldPiece& piece : held_) {
+    const size_t piece_end = start + piece.bytes.size();
+    const size_t from = std::max(start, held_released_);
+    const size_t to = std::min(piece_end, end);
+    if (from < to) {
+      const char* bytes = piece.bytes.data() + (from - start);
+      if (piece.raw) {
+        host_.write_raw(reinterpret_cast<const uint8_t*>(bytes), to - from);
+      } else {
+        host_.write_text(bytes, to - from);
+      }
+      held_released_ = to;
+    }
+    if (piece_end > end) break;
+    ++done;
+    start = piece_end;
+  }
+  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(done));
+  held_dropped_ = start;
+}
+
+void Console::drop_held() {
+  held_.clear();
+  held_size_ = held_released_ = held_dropped_ = 0;
 }
 
 void Console::ignore_breaks() {
@@ -26,14 +84,22 @@ void Console::ignore_breaks() {
 
 void Console::text(std::string_view text) {
   check_break();
-  host_.write_text(text.data(), text.size());
+  if (holding_) {
+    keep(false, text);
+  } else {
+    host_.write_text(text.data(), text.size());
+  }
   if (!text.empty()) at_line_start_ = text.back() == '\n';
 }
 
 void Console::host_text(std::string_view host_name) {
   check_break();
   const std::string shown = without_controls(host_name);
-  host_.write_raw(reinterpret_cast<const uint8_t*>(shown.data()), shown.size());
+  if (holding_) {
+    keep(true, shown);
+  } else {
+    host_.write_raw(reinterpret_cast<const uint8_t*>(shown.data()), shown.size());
+  }
   if (!shown.empty()) at_line_start_ = false;
 }
 
@@ -121,6 +187,7 @@ std::optional<std::string> Console::read_answer(bool single_key) {
 }
 
 Answer Console::ask(std::string_view question, AtEndOfInput at_end) {
+  go_live();
   text(question);
   Answer answer;
   if (settings_.assume_yes) {
@@ -158,12 +225,14 @@ Answer Console::ask(std::string_view question, AtEndOfInput at_end) {
 }
 
 std::optional<std::string> Console::answer_line(size_t length) {
+  go_live();
   std::optional<std::string> line = read_answer(false);
   if (line && line->size() > length) line->resize(length);
   return line;
 }
 
 void Console::key_wait() {
+  go_live();
   check_break();
   host_.flush();
   host_.discard_typeahead();
@@ -172,6 +241,7 @@ void Console::key_wait() {
 }
 
 bool Console::paged_write(const uint8_t* data, size_t count) {
+  go_live();
   check_break();
   size_t start = 0;
   while (start < count) {

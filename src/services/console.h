@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host.h"
 #include "host/name_record.h"
@@ -45,6 +47,23 @@ class Console {
 
   // Takes the error exit with "\r\n  Break signaled!" when a break is pending.
   void check_break();
+
+  // Holding: from now on what is printed is kept instead of written, until
+  // the holder writes it with release_held(). Before the console must reach
+  // the user (a question, a key wait, a pending break), `before_live` is
+  // called once, with the holding ended already: it releases what the user
+  // is to see first.
+  void hold(std::function<void()> before_live);
+  // Ends the holding; what is held and not yet released stays until
+  // release_held() or drop_held().
+  void stop_holding();
+  bool holding() const { return holding_; }
+  // The bytes kept since the holding began, released or not.
+  size_t held_size() const { return held_size_; }
+  // Writes what is held up to `end` (a held_size() taken earlier) and not
+  // written yet.
+  void release_held(size_t end);
+  void drop_held();
   // From the start of the exit sequence on, breaks are ignored.
   void ignore_breaks();
 
@@ -111,12 +130,28 @@ class Console {
   // Reads one key (as a text of one character) or one line; nullopt at the
   // end of input. A break pending afterwards takes the error exit.
   std::optional<std::string> read_answer(bool single_key);
+  // Ends a holding before the user is reached.
+  void go_live();
+  // Text (or raw bytes, `raw`) kept while holding.
+  void keep(bool raw, std::string_view bytes);
+
+  // A piece of what is held: text, or raw bytes written as they are.
+  struct HeldPiece {
+    bool raw = false;
+    std::string bytes;
+  };
 
   host::Host& host_;
   ConsoleSettings& settings_;
   bool& failure_mark_;
   bool breaks_ignored_ = false;
   bool at_line_start_ = true;
+  bool holding_ = false;
+  std::function<void()> before_live_;
+  std::vector<HeldPiece> held_;
+  size_t held_size_ = 0;      // bytes kept since the holding began
+  size_t held_released_ = 0;  // of those, the bytes written
+  size_t held_dropped_ = 0;   // bytes of the pieces already gone from held_
   uint32_t lines_left_ = kDefaultPageSize;
 };
 

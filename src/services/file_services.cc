@@ -252,15 +252,38 @@ bool FileServices::date_open_archive(std::optional<host::DosStamp> wanted) {
   if (settings_.multi_volume || replacement_pending_ || !record.open || !record.file) return false;
   write(record, nullptr, 0);
   if (!record.file) return false;
-  record.file->set_stamp(wanted.value_or(host_.now()));
-  return record.file->apply_stamp_now();
+  const host::DosStamp stamp = wanted.value_or(host_.now());
+  record.file->set_stamp(stamp);
+  if (!record.file->apply_stamp_now()) return false;
+  archive_stamp_given_ = stamp;
+  return true;
 }
 
 bool FileServices::close_with_date(std::optional<host::DosStamp> wanted) {
   FileRecord& record = *current_destination_;
   write(record, nullptr, 0);
-  if (record.file) record.file->set_stamp(wanted.value_or(host_.now()));
+  if (record.file) {
+    const host::DosStamp stamp = wanted.value_or(host_.now());
+    record.file->set_stamp(stamp);
+    if (&record == &archive_destination) archive_stamp_given_ = stamp;
+  }
   return close(record);
+}
+
+void FileServices::cut_archive_back(uint64_t size, host::DosStamp stamp) {
+  FileRecord& record = archive_destination;
+  std::unique_ptr<host::File> reopened;
+  host::File* file = record.file.get();
+  if (file == nullptr) {
+    reopened = open_in_directory(record, host::OpenMode::kReadWrite);
+    file = reopened.get();
+  }
+  if (file == nullptr) return;
+  file->set_size(size);
+  record.size = record.position = size;
+  file->set_stamp(stamp);
+  file->apply_stamp_now();
+  if (reopened) reopened->close();
 }
 
 // --- Names ---------------------------------------------------------------------

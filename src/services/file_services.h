@@ -130,6 +130,14 @@ class FileServices {
   // done, where only a close does that (volumes, an archive being rewritten
   // into a new file).
   bool date_open_archive(std::optional<host::DosStamp> wanted);
+  // The date and time the archive destination was last given by
+  // date_open_archive() or close_with_date(); nullopt before.
+  std::optional<host::DosStamp> archive_stamp_given() const { return archive_stamp_given_; }
+  // Cuts the archive destination back to `size` bytes and gives it `stamp`,
+  // without a message or a question (the state an earlier moment of the run
+  // left, restored on the way out of it); the file is opened for it when it
+  // is closed.
+  void cut_archive_back(uint64_t size, host::DosStamp stamp);
   // After an error: an archive this run created (for its lock) that still
   // holds nothing is removed.
   void remove_created_empty_archive();
@@ -338,6 +346,7 @@ class FileServices {
   };
   std::vector<NewVolume> new_volumes_;  // by volume, while a replacement is pending
   bool replacement_pending_ = false;
+  std::optional<host::DosStamp> archive_stamp_given_;
   bool surplus_after_commit_ = false;  // the old volumes past the new end go after the commit
   // The backup made in this run is a second name of the archive, which
   // keeps its own until the new archive replaces it; by volume after the

@@ -161,6 +161,63 @@ TEST(Crash, AMoveWithLatestDateDatesTheArchiveBeforeEachSourceGoes) {
   EXPECT_GT(checked, 2);
 }
 
+// The run over a drive holding `plain` (as they are) and `sources` (dated
+// kNew), the machine crashing before its `nth` change (0: never, and the
+// run must succeed; then what the disk holds of the finished run); the
+// number of changes a run that does not crash makes.
+Snapshot run_crashing_over(const Snapshot& plain,
+                           const std::vector<std::pair<std::string, std::string>>& sources,
+                           const std::vector<std::string>& arguments, int nth,
+                           int* changes = nullptr) {
+  MemoryHost memory;
+  for (const auto& [path, bytes] : plain) memory.add_file(0, path, bytes);
+  for (const auto& [path, data] : sources) {
+    memory.add_file(0, path, data, host::kAttrArchive, kNew);
+  }
+  FaultyHost host(memory);
+  if (nth > 0) host.crash_before_change(nth, [&memory] { memory.crash(); });
+  const int status = startup::run_zop(host, arguments);
+  if (changes != nullptr) *changes = host.changes();
+  if (nth == 0) {
+    EXPECT_EQ(status, 0);
+    memory.crash();
+  }
+  return snapshot_of(memory);
+}
+
+// A move of new files appended in place deletes their sources a group at a
+// time, after one flush of the archive that holds all their entries: a
+// crash at any change, inside a group or between two, leaves every deleted
+// source in the archive on the disk.
+TEST(Crash, AMoveInGroupsDeletesNoSourceBeforeTheArchiveOnTheDiskHoldsIt) {
+  std::vector<std::pair<std::string, std::string>> moved;
+  for (int i = 1; i <= 9; ++i) {
+    moved.push_back({"\\N" + std::to_string(i) + ".TXT",
+                     i % 3 == 0 ? random_bytes(200 + 40 * i, i) : numbered_lines(20 * i)});
+  }
+  const std::vector<std::string> arguments = {"m", "arc", "n*.txt"};
+  int changes = 0;
+  const Snapshot finished = run_crashing_over({}, moved, arguments, 0, &changes);
+  ASSERT_EQ(finished.size(), 1u);  // the archive alone
+  int deleted_before_crash = 0;
+  for (int nth = 1; nth <= changes; ++nth) {
+    const Snapshot crashed = run_crashing_over({}, moved, arguments, nth);
+    const ArchiveContents contents = read_archive(file_or_nothing(crashed, kArchive));
+    for (const auto& [path, data] : moved) {
+      if (crashed.count(path) != 0) continue;
+      ++deleted_before_crash;
+      bool held = false;
+      for (const ArchivedEntry& entry : contents.entries) {
+        if (entry.header.name != dos_name(path.substr(1))) continue;
+        const bool stored = entry.data.size() == entry.header.original_length;
+        held = held || (stored ? entry.data : decoded(entry)) == data;
+      }
+      EXPECT_TRUE(held) << path << " deleted, crash before change " << nth << " of " << changes;
+    }
+  }
+  EXPECT_GT(deleted_before_crash, 0);
+}
+
 // --- Volumes ---------------------------------------------------------------------
 
 const std::vector<std::pair<std::string, std::string>>& large_files() {
@@ -196,20 +253,9 @@ std::vector<std::string> volume_chain(const Snapshot& files) {
 
 Snapshot run_on_volumes(const std::vector<std::string>& arguments, const Snapshot& volumes, int nth,
                         int* changes = nullptr) {
-  MemoryHost memory;
-  for (const auto& [path, bytes] : volumes) memory.add_file(0, path, bytes);
-  for (const auto& [path, data] : large_files()) {
-    memory.add_file(0, path, data + "changed", host::kAttrArchive, kNew);
-  }
-  FaultyHost host(memory);
-  if (nth > 0) host.crash_before_change(nth, [&memory] { memory.crash(); });
-  const int status = startup::run_zop(host, arguments);
-  if (changes != nullptr) *changes = host.changes();
-  if (nth == 0) {
-    EXPECT_EQ(status, 0);
-    memory.crash();
-  }
-  return snapshot_of(memory);
+  std::vector<std::pair<std::string, std::string>> changed;
+  for (const auto& [path, data] : large_files()) changed.push_back({path, data + "changed"});
+  return run_crashing_over(volumes, changed, arguments, nth, changes);
 }
 
 // A crash at any change of a rewrite of several volumes leaves, as a reader
