@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "codec/bit_sequence.h"
 #include "codec/byte_io.h"
@@ -25,6 +26,9 @@ class BitWriter {
   static constexpr size_t kFlushBytes = 24574;
 
   explicit BitWriter(ByteSink& sink, ByteHook before_write = nullptr);
+  // A part of a stream written apart (on another thread, say): it keeps its
+  // bits and where each write ended, for put_part() of the stream's writer.
+  BitWriter();
 
   void put_bit(bool bit);
   // The low `width` bits of `value` (0..32), most significant first.
@@ -34,23 +38,29 @@ class BitWriter {
   // Bits [first, first + count) of `bits`.
   void put_sequence(const BitSequence& bits, size_t first, size_t count);
   void put_sequence(const BitSequence& bits) { put_sequence(bits, 0, bits.size()); }
+  // The bits of a part, write by write as they were written to it: the sink
+  // gets the same pieces as if the writes had been made here.
+  void put_part(const BitWriter& part);
 
   // Bits written since construction (finish() rounds it up to whole bytes).
   uint64_t bit_position() const { return flushed_bytes_ * 8 + pending_.size(); }
   // Writes the complete bytes; the partial byte stays.
   void flush();
-  // Writes everything, including the byte holding the last bit.
+  // Writes everything, including the byte holding the last bit (not in a
+  // part).
   void finish();
 
  private:
   void write_bytes(size_t count);
   void flush_if_full();
 
-  ByteSink& sink_;
+  ByteSink* sink_ = nullptr;  // none in a part
   ByteHook before_write_;
   // Bits not yet written; its first bit is bit 0 of the next output byte.
   BitSequence pending_;
   uint64_t flushed_bytes_ = 0;
+  // A part: the bit position after each write.
+  std::vector<size_t> write_ends_;
 };
 
 }  // namespace zop::codec

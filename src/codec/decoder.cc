@@ -81,7 +81,9 @@ DecodeResult Decoder::analyse_entry(ByteSource& stream, const EntryLengths& leng
   TokenWriter writer(token_file, analysis.token_piece_bytes);
   AnalysisWalk walk(writer, analysis, lengths.original_length);
   DecodeResult result = decode_stream(stream, lengths, format, [&](BlockSymbols& block) {
-    return walk.walk_block(block, a.state, format, a.window);
+    if (!walk.walk_block(block, a.state, format, a.window)) return false;
+    if (analysis.token_piece_per_block) writer.flush();
+    return true;
   });
   if (result == DecodeResult::kOk) writer.finish();
   return result;

@@ -22,6 +22,9 @@ struct AnalysisSettings {
   // The token file goes to its sink in pieces of this many bytes (32 KiB
   // halves; smaller where a pass reads it while it is written).
   uint32_t token_piece_bytes = 32768;
+  // Also after every block, so that a pass reading the token file as it is
+  // written can go on with a block as soon as it is decoded.
+  bool token_piece_per_block = false;
 };
 
 }  // namespace zop::codec

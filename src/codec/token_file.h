@@ -28,10 +28,11 @@ class TokenWriter {
   void match(uint32_t length);
   // Writes every complete record and the final literal count.
   void finish();
+  // Writes every complete record now; the count being built stays.
+  void flush();
 
  private:
   void put_word(uint16_t value);
-  void flush();
   ByteSink& sink_;
   size_t flush_bytes_;
   std::vector<uint8_t> buffer_;

@@ -74,9 +74,11 @@ struct CutPoint {
 class EntryEncoder {
  public:
   EntryEncoder(const EngineSettings& settings, ProgressOutput& progress, EncoderWindow& window,
-               const BlockEncoderInput& input, codec::BitWriter& writer)
+               const BlockEncoderInput& input, codec::BitWriter& writer,
+               BlockEncoder::Options options)
       : settings_(settings),
         progress_(progress),
+        options_(options),
         window_(window),
         reader_(input.source, input.original_length),
         tokens_(input.token_file),
@@ -295,12 +297,15 @@ class EntryEncoder {
 
   void write_block() {
     finish_at_cut();
-    encoder::write_block(writer_, block_, tables_, literal_limit_, settings_);
+    encoder::write_block(writer_, block_, tables_, literal_limit_, settings_, nullptr,
+                         options_.parallel_sections);
+    if (options_.flush_blocks) writer_.flush();
     progress_.print(".");
   }
 
   const EngineSettings& settings_;
   ProgressOutput& progress_;
+  BlockEncoder::Options options_;
   EncoderWindow& window_;
   SourceReader reader_;
   TokenCursor tokens_;
@@ -323,19 +328,24 @@ class EntryEncoder {
 }  // namespace
 
 BlockEncoder::BlockEncoder(const EngineSettings& settings, ProgressOutput& progress)
-    : settings_(settings),
-      progress_(progress),
-      own_window_(std::make_unique<EncoderWindow>()),
-      window_(*own_window_) {}
+    : BlockEncoder(settings, progress, Options{}) {}
 
 BlockEncoder::BlockEncoder(const EngineSettings& settings, ProgressOutput& progress,
                            EncoderWindow& window)
     : settings_(settings), progress_(progress), window_(window) {}
 
+BlockEncoder::BlockEncoder(const EngineSettings& settings, ProgressOutput& progress,
+                           Options options)
+    : settings_(settings),
+      progress_(progress),
+      options_(options),
+      own_window_(std::make_unique<EncoderWindow>()),
+      window_(*own_window_) {}
+
 uint64_t BlockEncoder::encode(const BlockEncoderInput& input, codec::ByteSink& sink,
                               codec::BitWriter::ByteHook before_write) {
   codec::BitWriter writer(sink, std::move(before_write));
-  EntryEncoder entry(settings_, progress_, window_, input, writer);
+  EntryEncoder entry(settings_, progress_, window_, input, writer, options_);
   entry.run();
   writer.finish();
   return (writer.bit_position() + 7) / 8;

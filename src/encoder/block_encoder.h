@@ -42,11 +42,22 @@ struct BlockEncoderInput {
 
 class BlockEncoder {
  public:
+  // How a pass among the passes at once runs; the stream is the same.
+  struct Options {
+    // Every block's complete bytes go to the sink as soon as it is written
+    // (the stream is read as it is written), not in pieces of
+    // codec::BitWriter::kFlushBytes.
+    bool flush_blocks = false;
+    // The sections of a block are built on threads of their own.
+    bool parallel_sections = false;
+  };
   BlockEncoder(const EngineSettings& settings, ProgressOutput& progress);
   // With a window of the caller's, kept from one entry to the next: a new
   // window's tables are large, and clearing what a short entry used is
   // cheaper than making them again.
   BlockEncoder(const EngineSettings& settings, ProgressOutput& progress, EncoderWindow& window);
+  // With a window of its own, run as `options` say.
+  BlockEncoder(const EngineSettings& settings, ProgressOutput& progress, Options options);
 
   // Writes the entry's whole stream to `sink`, ending inside its last byte,
   // and prints "." for every block. `before_write` sees every run of complete
@@ -62,6 +73,7 @@ class BlockEncoder {
  private:
   const EngineSettings& settings_;
   ProgressOutput& progress_;
+  Options options_;
   std::unique_ptr<EncoderWindow> own_window_;
   EncoderWindow& window_;
 };

@@ -1,6 +1,8 @@
 #include "encoder/block_writer.h"
 
 #include <algorithm>
+#include <future>
+#include <utility>
 #include <vector>
 
 #include "encoder/alphabet_section.h"
@@ -18,37 +20,67 @@ AlphabetTables AlphabetTables::initial() {
 }
 
 void write_block(codec::BitWriter& writer, const BlockSymbols& block, AlphabetTables& tables,
-                 uint32_t literal_limit, const EngineSettings& settings, BlockPartBits* part_bits) {
-  BlockPartBits parts;
+                 uint32_t literal_limit, const EngineSettings& settings, BlockPartBits* part_bits,
+                 bool parallel) {
   codec::PairSplitSettings pair_split{settings.format.engine_hz, settings.main_size};
   SectionSettings wide{settings.division_size, settings.engine_h3, pair_split};
   SectionSettings narrow{settings.engine_h4, settings.engine_h3, pair_split};
   uint32_t b = static_cast<uint32_t>(block.literals.size());
   uint32_t t = static_cast<uint32_t>(block.tokens.size());
+  auto tokens = [&](codec::BitWriter& out) {
+    if (t > 0)
+      write_alphabet_section(out, codec::kTokenAlphabet, block.tokens, tables.token, narrow);
+  };
+  auto distances = [&](codec::BitWriter& out) {
+    if (t == 0 || block.distance_symbols.empty()) return;
+    std::vector<uint8_t> symbols(block.long_symbols);
+    symbols.insert(symbols.end(), block.distance_symbols.begin(), block.distance_symbols.end());
+    write_alphabet_section(out, codec::kByteAlphabet, symbols, tables.distance, wide);
+  };
+  auto planes = [&](codec::BitWriter& out) {
+    if (t == 0 || block.extra_bits == 0) return;
+    codec::write_bit_string_list(
+        out, build_extra_bit_planes(block.extra_values, settings.format.old_format), pair_split);
+  };
+  auto literals = [&](codec::BitWriter& out) {
+    write_alphabet_section(out, codec::kByteAlphabet, block.literals, tables.literal, wide);
+  };
+
   writer.put_num(b, literal_limit);
   writer.put_num(t + 1, codec::token_count_limit(b));
-  if (t > 0) {
-    uint64_t start = writer.bit_position();
-    write_alphabet_section(writer, codec::kTokenAlphabet, block.tokens, tables.token, narrow);
-    parts.tokens = writer.bit_position() - start;
-    start = writer.bit_position();
-    if (!block.distance_symbols.empty()) {
-      std::vector<uint8_t> symbols(block.long_symbols);
-      symbols.insert(symbols.end(), block.distance_symbols.begin(), block.distance_symbols.end());
-      write_alphabet_section(writer, codec::kByteAlphabet, symbols, tables.distance, wide);
+  BlockPartBits parts;
+  if (!parallel) {
+    auto section = [&](auto&& write, uint64_t& bits) {
+      const uint64_t start = writer.bit_position();
+      write(writer);
+      bits = writer.bit_position() - start;
+    };
+    section(tokens, parts.tokens);
+    section(distances, parts.distances);
+    section(planes, parts.planes);
+    section(literals, parts.literals);
+  } else {
+    // The distance section, the token section with the planes, and the
+    // literal section take about the same time; each alphabet keeps its own
+    // table, so they share nothing.
+    codec::BitWriter token_part, distance_part, plane_part, literal_part;
+    std::future<void> distance_task =
+        std::async(std::launch::async, [&] { distances(distance_part); });
+    std::future<void> token_task = std::async(std::launch::async, [&] {
+      tokens(token_part);
+      planes(plane_part);
+    });
+    literals(literal_part);
+    distance_task.get();
+    token_task.get();
+    for (auto [part, bits] : {std::pair{&token_part, &parts.tokens},
+                              {&distance_part, &parts.distances},
+                              {&plane_part, &parts.planes},
+                              {&literal_part, &parts.literals}}) {
+      writer.put_part(*part);
+      *bits = part->bit_position();
     }
-    parts.distances = writer.bit_position() - start;
-    start = writer.bit_position();
-    if (block.extra_bits > 0) {
-      codec::write_bit_string_list(
-          writer, build_extra_bit_planes(block.extra_values, settings.format.old_format),
-          pair_split);
-    }
-    parts.planes = writer.bit_position() - start;
   }
-  uint64_t start = writer.bit_position();
-  write_alphabet_section(writer, codec::kByteAlphabet, block.literals, tables.literal, wide);
-  parts.literals = writer.bit_position() - start;
   if (part_bits != nullptr) *part_bits = parts;
 }
 

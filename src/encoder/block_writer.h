@@ -30,9 +30,11 @@ struct BlockPartBits {
 };
 
 // `literal_limit` is N1 = min(original_length, 65536). The block must hold
-// 1..N1 literal-stream symbols and no more tokens than Q can count.
+// 1..N1 literal-stream symbols and no more tokens than Q can count. With
+// `parallel`, the sections are built on two more threads beside the
+// caller's; the bits and the pieces the writer's sink gets stay the same.
 void write_block(codec::BitWriter& writer, const BlockSymbols& block, AlphabetTables& tables,
                  uint32_t literal_limit, const EngineSettings& settings,
-                 BlockPartBits* part_bits = nullptr);
+                 BlockPartBits* part_bits = nullptr, bool parallel = false);
 
 }  // namespace zop::encoder

@@ -81,7 +81,8 @@ OverlappedPasses::Task OverlappedPasses::encode(SharedBytes& tokens, Encoding& e
     SharedSource token_file(tokens);
     SharedSource source(source_);
     SharedSink sink(stream);
-    BlockEncoder encoder(settings_, encoding.recording);
+    BlockEncoder encoder(settings_, encoding.recording,
+                         {.flush_blocks = true, .parallel_sections = true});
     encoding.trial.length = encoder.encode({token_file, source, length_, dictionary_}, sink);
     if (solid_) encoding.trial.window = encoder.window_export();
     encoding.trial.stream = &stream.bytes();
@@ -99,6 +100,7 @@ OverlappedPasses::Task OverlappedPasses::analyse(SharedBytes& stream, int8_t cha
     codec::AnalysisSettings analysis = settings_.analysis;
     analysis.extra_bit_charge = charge;
     analysis.token_piece_bytes = kHandOverPiece;
+    analysis.token_piece_per_block = true;
     const codec::EntryLengths lengths{codec::kLengthOfSource, static_cast<uint32_t>(length_)};
     decoded = decoder.analyse_entry(trial, lengths, settings_.format, analysis, token_file) ==
               codec::DecodeResult::kOk;
@@ -110,7 +112,7 @@ OverlappedPasses::Task OverlappedPasses::encode_final(SharedBytes& tokens, Final
   return start([this, &tokens, &final] {
     SharedSource token_file(tokens);
     SharedSource source(source_);
-    BlockEncoder encoder(settings_, final.recording);
+    BlockEncoder encoder(settings_, final.recording, {.parallel_sections = true});
     final.length = encoder.encode({token_file, source, length_, dictionary_}, final.recording);
     if (solid_) final.window = encoder.window_export();
   });
@@ -144,7 +146,7 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
   uint64_t taken = 0;
   try {
     taken = encoder::tokenise(input.source, settings_, input.dictionary, tokens, progress_, &tee,
-                              kHandOverPiece);
+                              kHandOverPiece, true);
   } catch (...) {
     cancel();
     throw;

@@ -15,9 +15,9 @@ Parser::Parser(const EngineSettings& settings, codec::TokenWriter& writer)
       word_size_(settings.format.word_size),
       length_map_limit_(settings.engine_h5) {}
 
-void Parser::parse_chunk(const RecordTable& records, uint64_t chunk_start, uint32_t chunk_length,
+void Parser::parse_chunk(RecordRing ring, uint64_t chunk_start, uint32_t chunk_length,
                          uint32_t valid_limit, uint64_t& committed_end, bool& committed) {
-  records_ = &records;
+  records_ = ring;
   chunk_start_ = chunk_start;
   valid_limit_ = valid_limit;
   while (index_ < chunk_length) {
@@ -52,7 +52,8 @@ inline void step_over(const PositionRecord& at, uint32_t& position, int32_t& val
 
 // Both chains until they meet, or until both have reached the valid limit.
 void Parser::walk(Side& a, Side& b) const {
-  const RecordTable& records = *records_;
+  const PositionRecord* records = records_.records;
+  const uint32_t mask = records_.mask;
   const uint64_t chunk_start = chunk_start_;
   const uint32_t valid_limit = valid_limit_;
   uint32_t a_position = a.position;
@@ -63,12 +64,10 @@ void Parser::walk(Side& a, Side& b) const {
   uint8_t b_cost = b.last_cost;
   bool a_stopped = a.stopped;
   auto step_b = [&] {
-    step_over(records[(chunk_start + b_position) & kRecordMask], b_position, b_value, b_cost,
-              a_value);
+    step_over(records[(chunk_start + b_position) & mask], b_position, b_value, b_cost, a_value);
   };
   auto step_a = [&] {
-    step_over(records[(chunk_start + a_position) & kRecordMask], a_position, a_value, a_cost,
-              b_value);
+    step_over(records[(chunk_start + a_position) & mask], a_position, a_value, a_cost, b_value);
     a_stopped = a_position >= valid_limit;
   };
   step_b();

@@ -30,6 +30,17 @@ class Parser {
   // taken reaches that limit, `committed_end` becomes the input position
   // where it ends.
   void parse_chunk(const RecordTable& records, uint64_t chunk_start, uint32_t chunk_length,
+                   uint32_t valid_limit, uint64_t& committed_end, bool& committed) {
+    parse_chunk({records.data(), kRecordMask}, chunk_start, chunk_length, valid_limit,
+                committed_end, committed);
+  }
+  // The same over records kept elsewhere: the record of input position p is
+  // ring.records[p & ring.mask].
+  struct RecordRing {
+    const PositionRecord* records;
+    uint32_t mask;
+  };
+  void parse_chunk(RecordRing ring, uint64_t chunk_start, uint32_t chunk_length,
                    uint32_t valid_limit, uint64_t& committed_end, bool& committed);
 
   // The parse goes on in the following chunk (it may already stand inside it).
@@ -44,7 +55,7 @@ class Parser {
   };
 
   const PositionRecord& record(uint32_t index) const {
-    return (*records_)[(chunk_start_ + index) & kRecordMask];
+    return records_.records[(chunk_start_ + index) & records_.mask];
   }
   uint32_t take_match(uint32_t start, uint64_t& committed_end, bool& committed);
   void walk(Side& a, Side& b) const;
@@ -54,7 +65,7 @@ class Parser {
   uint8_t length_map_limit_;
   uint32_t index_ = 0;  // the current position, relative to the chunk start
 
-  const RecordTable* records_ = nullptr;
+  RecordRing records_{nullptr, 0};
   uint64_t chunk_start_ = 0;
   uint32_t valid_limit_ = 0;
 };

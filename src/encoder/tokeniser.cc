@@ -1,10 +1,12 @@
 #include "encoder/tokeniser.h"
 
+#include <optional>
 #include <string>
 
 #include "codec/token_file.h"
 #include "encoder/match_finder.h"
 #include "encoder/parse.h"
+#include "encoder/parse_beside.h"
 
 namespace zop::encoder {
 
@@ -39,10 +41,13 @@ class ChunkProgress {
 
 uint64_t tokenise(codec::ByteSource& source, const EngineSettings& settings,
                   std::span<const uint8_t> dictionary, codec::ByteSink& token_file,
-                  ProgressOutput& progress, codec::ByteSink* source_tap, size_t token_piece_bytes) {
+                  ProgressOutput& progress, codec::ByteSink* source_tap, size_t token_piece_bytes,
+                  bool parse_beside) {
   MatchFinder finder(source, settings, source_tap);
   codec::TokenWriter writer(token_file, token_piece_bytes);
   Parser parser(settings, writer);
+  std::optional<ParseBeside> beside;
+  if (parse_beside) beside.emplace(parser);
   ChunkProgress chunk_progress(progress, settings.no_progress);
 
   finder.prepare(dictionary.first(std::min(dictionary.size(), kMaxDictionaryBytes)));
@@ -52,7 +57,7 @@ uint64_t tokenise(codec::ByteSource& source, const EngineSettings& settings,
   uint64_t parsed = 0;             // start of the chunk the parse reads
   uint64_t examined = kChunkSize;  // start of the chunk the finder examined last
 
-  auto parse = [&] {
+  auto parse = [&](bool enter_next) {
     const uint64_t data_end = finder.data_end();
     const uint64_t examined_end = std::min(examined + kChunkSize, data_end);
     const uint32_t chunk_length =
@@ -62,22 +67,28 @@ uint64_t tokenise(codec::ByteSource& source, const EngineSettings& settings,
         examined_end > parsed ? static_cast<uint32_t>(examined_end - parsed) : 0;
     uint64_t committed_end = 0;
     bool committed = false;
-    parser.parse_chunk(finder.records(), parsed, chunk_length, valid_limit, committed_end,
-                       committed);
+    if (beside) {
+      beside->parse(finder.records(), parsed, chunk_length, valid_limit, enter_next, committed_end,
+                    committed);
+    } else {
+      if (enter_next) parser.enter_next_chunk();
+      parser.parse_chunk(finder.records(), parsed, chunk_length, valid_limit, committed_end,
+                         committed);
+    }
     if (committed) finder.set_committed_end(committed_end);
   };
 
-  parse();
+  parse(false);
   while (examined < finder.data_end()) {
-    parser.enter_next_chunk();
     const uint64_t examined_end = std::min(examined + kChunkSize, finder.data_end());
     if (examined_end - finder.buffer_start() == kInputHalf) finder.slide();
     chunk_progress.before_chunk();
     examined += kChunkSize;
     finder.examine_chunk(examined);
     parsed += kChunkSize;
-    parse();
+    parse(true);
   }
+  if (beside) beside->finish();
   writer.finish();
   return finder.data_end();
 }

@@ -28,9 +28,11 @@ inline constexpr size_t kMaxDictionaryBytes = codec::kMaxDictionaryBytes;
 // Returns the number of bytes taken from the source, which is the sum of the
 // token file's literal counts and match lengths.
 // The token file goes to `token_file` in pieces of `token_piece_bytes`.
+// With `parse_beside`, the parse runs on a thread of its own
+// (parse_beside.h) and writes the token file there; the file is the same.
 uint64_t tokenise(codec::ByteSource& source, const EngineSettings& settings,
                   std::span<const uint8_t> dictionary, codec::ByteSink& token_file,
                   ProgressOutput& progress, codec::ByteSink* source_tap = nullptr,
-                  size_t token_piece_bytes = 32768);
+                  size_t token_piece_bytes = 32768, bool parse_beside = false);
 
 }  // namespace zop::encoder

@@ -101,6 +101,51 @@ TEST(BitSequenceTest, WordsOfEveryLengthAtEveryOffsetAgreeWithSingleBits) {
   }
 }
 
+// Every write as it reaches the sink: the pieces, not only the bytes.
+struct PieceSink final : ByteSink {
+  void write(const uint8_t* buffer, size_t count) override {
+    pieces.emplace_back(buffer, buffer + count);
+  }
+  std::vector<std::vector<uint8_t>> pieces;
+};
+
+TEST(BitWriterTest, APartGivesTheSinkTheBytesAndPiecesOfItsWritesMadeInPlace) {
+  // Small fields and sequences longer than a slice, so that the flush size
+  // is crossed inside the part, both within a sequence and after a field.
+  BitSequence long_bits;
+  for (size_t i = 0; i < 8 * 9000 + 5; ++i) long_bits.push_bit((i * 7) % 5 < 2);
+  auto writes = [&](BitWriter& writer) {
+    for (int round = 0; round < 5; ++round) {
+      for (uint32_t i = 0; i < 3000; ++i) writer.put_bits(i * 2654435761u, 1 + i % 32);
+      writer.put_bit(round % 2 == 0);
+      writer.put_sequence(long_bits, static_cast<size_t>(round), long_bits.size() - round);
+      writer.put_num(static_cast<uint32_t>(round + 1), 9);
+    }
+  };
+  for (int before : {0, 3, 13}) {
+    PieceSink direct_sink;
+    BitWriter direct(direct_sink);
+    direct.put_bits(0x1555, before);
+    writes(direct);
+    direct.put_bits(0x5, 3);
+    const uint64_t direct_bits = direct.bit_position();
+    direct.finish();
+
+    BitWriter part;
+    writes(part);
+    PieceSink sink;
+    BitWriter writer(sink);
+    writer.put_bits(0x1555, before);
+    writer.put_part(part);
+    writer.put_bits(0x5, 3);
+    EXPECT_EQ(writer.bit_position(), direct_bits) << before;
+    writer.finish();
+    EXPECT_EQ(sink.pieces, direct_sink.pieces) << before;
+    // Three flushes, the complete bytes at the end, the byte holding the last bit.
+    EXPECT_EQ(sink.pieces.size(), 5u);
+  }
+}
+
 TEST(BitWriterTest, BoundedNumberWidthsAndValues) {
   struct Case {
     uint32_t n;

@@ -32,13 +32,27 @@ class TextProgress final : public ProgressOutput {
   std::string text_;
 };
 
+// The token file, with the parse in turn and with the parse beside the
+// finder: the two must be the same file.
+std::vector<uint8_t> token_file_of(const std::vector<uint8_t>& input,
+                                   const EngineSettings& settings,
+                                   const std::vector<uint8_t>& dictionary) {
+  std::vector<uint8_t> files[2];
+  for (bool beside : {false, true}) {
+    MemorySource source(input);
+    MemorySink sink;
+    NoProgressOutput progress;
+    EXPECT_EQ(tokenise(source, settings, dictionary, sink, progress, nullptr, 4096, beside),
+              input.size());
+    files[beside] = sink.bytes;
+  }
+  EXPECT_EQ(files[1], files[0]) << "the parse beside the finder made another token file";
+  return files[0];
+}
+
 Tokens tokens_of(const std::vector<uint8_t>& input, const EngineSettings& settings = {},
                  const std::vector<uint8_t>& dictionary = {}) {
-  MemorySource source(input);
-  MemorySink sink;
-  NoProgressOutput progress;
-  EXPECT_EQ(tokenise(source, settings, dictionary, sink, progress), input.size());
-  Tokens tokens = testing::tokens_from(sink.bytes);
+  Tokens tokens = testing::tokens_from(token_file_of(input, settings, dictionary));
   EXPECT_EQ(testing::covered_bytes(tokens), input.size());
   return tokens;
 }
@@ -87,6 +101,27 @@ TEST(Tokeniser, MatchReachingBeyondTheNextChunkIsEmittedWhole) {
             (Tokens{{{600, 3000}}, 500}));
 }
 
+// Many chunks, with long copies now and then whose matches reach beyond the
+// chunk after theirs (the finder then waits for the parse) among ordinary
+// text, and a dictionary.
+TEST(Tokeniser, TheParseBesideTheFinderMakesTheSameTokenFile) {
+  const std::vector<uint8_t> text = testing::letters_and_noise(12, 400000);
+  std::vector<uint8_t> input;
+  for (size_t at = 0; at < text.size(); at += 20000) {
+    input.insert(input.end(), text.begin() + at, text.begin() + at + 20000);
+    if (at % 60000 == 0) input.insert(input.end(), text.begin() + at, text.begin() + at + 5000);
+  }
+  const std::vector<uint8_t> dictionary(text.begin() + 1000, text.begin() + 40000);
+  EngineSettings word_size_3;
+  word_size_3.format.word_size = 3;
+  for (const EngineSettings& settings : {EngineSettings{}, word_size_3}) {
+    for (const std::vector<uint8_t>& preset : {std::vector<uint8_t>{}, dictionary}) {
+      const std::vector<uint8_t> file = token_file_of(input, settings, preset);
+      EXPECT_EQ(testing::covered_bytes(testing::tokens_from(file)), input.size());
+    }
+  }
+}
+
 TEST(Tokeniser, KeptOutCopiesReferOnlyToTheFirstCopy) {
   const std::vector<uint8_t> unique = unrepeated_bytes(900, 4);
   const std::vector<uint8_t> block(unique.begin(), unique.begin() + 600);
@@ -103,7 +138,8 @@ TEST(Tokeniser, KeptOutCopiesReferOnlyToTheFirstCopy) {
 TEST(Tokeniser, SmallestBudgetMissesTheFarthestCandidate) {
   const std::vector<uint8_t> unique = unrepeated_bytes(200, 5);
   std::vector<std::vector<uint8_t>> suffixes;
-  for (int k = 0; k < 6; ++k) suffixes.emplace_back(unique.begin() + 20 * k, unique.begin() + 20 * k + 20);
+  for (int k = 0; k < 6; ++k)
+    suffixes.emplace_back(unique.begin() + 20 * k, unique.begin() + 20 * k + 20);
   const std::vector<uint8_t> key = bytes_of("WXYZ");
   std::vector<uint8_t> input;
   for (const auto& suffix : suffixes) input = concat({input, key, suffix});
@@ -137,8 +173,7 @@ TEST(Tokeniser, ProgressCountsKilobytesOverThePreviousCount) {
   MemorySink sink;
   TextProgress progress;
   tokenise(source, {}, {}, sink, progress);
-  EXPECT_EQ(progress.text_,
-            "-1K\b\b2K\b\b3K\b\b4K\b\b5K\b\b6K\b\b7K\b\b8K\b\b9K\b\b10K\b\b\b11K");
+  EXPECT_EQ(progress.text_, "-1K\b\b2K\b\b3K\b\b4K\b\b5K\b\b6K\b\b7K\b\b8K\b\b9K\b\b10K\b\b\b11K");
 
   MemorySource again(input);
   TextProgress silent;
