@@ -46,6 +46,9 @@ class BitWriter {
   uint64_t bit_position() const { return flushed_bytes_ * 8 + pending_.size(); }
   // Writes the complete bytes; the partial byte stays.
   void flush();
+  // The byte the next bits go into, as far as it is written (its other bits
+  // 0); after flush(), the bits of it are the fewer than 8 not yet written.
+  uint8_t partial_byte() const { return pending_.empty() ? 0 : pending_.bytes()[0]; }
   // Writes everything, including the byte holding the last bit (not in a
   // part).
   void finish();

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "codec/byte_io.h"
@@ -65,15 +66,46 @@ class Decoder {
                              const FormatSettings& format, const AnalysisSettings& analysis,
                              ByteSink& token_file);
 
+  // The same analysis of a stream handed over block by block as it is
+  // written, each block as soon as its last bit is known (the encoder keeps
+  // the byte holding it until the next block fills it). begin_blocks()
+  // starts it; analyse_block() takes the blocks in turn, each known to be
+  // read by the decode of the whole stream (the one before it did not end
+  // in the stream's last byte). Where a block is not read from its bits as
+  // that decode would read it there, nothing of it is taken. The caller
+  // ends with analyse_rest() from the first bit not taken, or with
+  // end_blocks() where the last block taken ended in the stream's last byte.
+  void begin_blocks(const EntryLengths& lengths, const FormatSettings& format,
+                    const AnalysisSettings& analysis, ByteSink& token_file);
+  enum class BlockAnalysis {
+    kTaken,     // analysed
+    kBroken,    // the stream is broken (as analyse_entry would find)
+    kNotThere,  // not taken
+  };
+  // `bytes` hold the block's `bits` bits from bit `skip` (0..7) of their
+  // first byte on.
+  BlockAnalysis analyse_block(std::span<const uint8_t> bytes, int skip, uint64_t bits);
+  // The rest of the stream, from bit `skip` of the first of the
+  // `stored_length` bytes of `stream` on.
+  DecodeResult analyse_rest(ByteSource& stream, uint64_t stored_length, int skip);
+  // The stream ended with the block taken last: the token file is complete.
+  void end_blocks();
+
  private:
   struct WorkAreas;
+  struct Blockwise;
   // The stream decoder's areas, made when the first compressed entry comes.
   WorkAreas& areas();
   template <class BlockWalk>
   DecodeResult decode_stream(ByteSource& stored, const EntryLengths& lengths,
                              const FormatSettings& format, BlockWalk&& walk_block);
+  // Reads and walks blocks from where the input stands to the stream's end.
+  template <class BlockWalk>
+  DecodeResult decode_blocks(uint32_t original_length, const FormatSettings& format,
+                             BlockWalk&& walk_block);
 
   std::unique_ptr<WorkAreas> areas_;
+  std::unique_ptr<Blockwise> blockwise_;
   std::vector<uint8_t> copy_buffer_;
   std::vector<uint8_t> dictionary_;
   bool preload_ = false;

@@ -299,7 +299,10 @@ class EntryEncoder {
     finish_at_cut();
     encoder::write_block(writer_, block_, tables_, literal_limit_, settings_, nullptr,
                          options_.parallel_sections);
-    if (options_.flush_blocks) writer_.flush();
+    if (options_.block_ends != nullptr) {
+      writer_.flush();
+      options_.block_ends->block_written(writer_.bit_position(), writer_.partial_byte());
+    }
     progress_.print(".");
   }
 

@@ -42,12 +42,22 @@ struct BlockEncoderInput {
 
 class BlockEncoder {
  public:
+  // Told where each block ends, just after its complete bytes went to the
+  // sink, for a pass that reads the stream as it is written.
+  class BlockEnds {
+   public:
+    virtual ~BlockEnds() = default;
+    // The block's last bit is bit `end_bit` - 1 of the stream; `partial`
+    // holds the bits of the byte it ends in (when end_bit is not a multiple
+    // of 8), the rest 0.
+    virtual void block_written(uint64_t end_bit, uint8_t partial) = 0;
+  };
   // How a pass among the passes at once runs; the stream is the same.
   struct Options {
-    // Every block's complete bytes go to the sink as soon as it is written
-    // (the stream is read as it is written), not in pieces of
-    // codec::BitWriter::kFlushBytes.
-    bool flush_blocks = false;
+    // When given: every block's complete bytes go to the sink as soon as it
+    // is written, not in pieces of codec::BitWriter::kFlushBytes, and then
+    // `block_ends` is told where it ended.
+    BlockEnds* block_ends = nullptr;
     // The sections of a block are built on threads of their own.
     bool parallel_sections = false;
   };

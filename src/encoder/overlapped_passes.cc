@@ -7,6 +7,7 @@
 #include "codec/bit_reader.h"
 #include "codec/decoder.h"
 #include "encoder/block_encoder.h"
+#include "encoder/blockwise_analysis.h"
 #include "encoder/pass_driver.h"
 #include "encoder/tokeniser.h"
 
@@ -46,7 +47,8 @@ OverlappedPasses::~OverlappedPasses() {
 }
 
 void OverlappedPasses::cancel() {
-  for (SharedBytes* bytes : {&source_, &tokens_, &first_stream_, &first_tokens_, &second_stream_,
+  for (SharedBytes* bytes : {&source_, &tokens_, &first_stream_.bytes, &first_stream_.block_ends,
+                             &first_tokens_, &second_stream_.bytes, &second_stream_.block_ends,
                              &choice_tokens_[0], &choice_tokens_[1]}) {
     bytes->cancel();
   }
@@ -76,24 +78,25 @@ void OverlappedPasses::wait(Task& task) {
 }
 
 OverlappedPasses::Task OverlappedPasses::encode(SharedBytes& tokens, Encoding& encoding,
-                                                SharedBytes& stream) {
+                                                TrialStream& stream) {
   return start([this, &tokens, &encoding, &stream] {
     SharedSource token_file(tokens);
     SharedSource source(source_);
-    SharedSink sink(stream);
+    SharedSink sink(stream.bytes);
+    BlockEndRecords block_ends(stream.block_ends);
     BlockEncoder encoder(settings_, encoding.recording,
-                         {.flush_blocks = true, .parallel_sections = true});
+                         {.block_ends = &block_ends, .parallel_sections = true});
     encoding.trial.length = encoder.encode({token_file, source, length_, dictionary_}, sink);
     if (solid_) encoding.trial.window = encoder.window_export();
-    encoding.trial.stream = &stream.bytes();
-    stream.finish();
+    encoding.trial.stream = &stream.bytes.bytes();
+    stream.bytes.finish();
+    stream.block_ends.finish();
   });
 }
 
-OverlappedPasses::Task OverlappedPasses::analyse(SharedBytes& stream, int8_t charge,
+OverlappedPasses::Task OverlappedPasses::analyse(TrialStream& stream, int8_t charge,
                                                  SharedBytes& tokens, bool& decoded) {
   return start([this, &stream, charge, &tokens, &decoded] {
-    SharedSource trial(stream);
     SharedSink token_file(tokens);
     codec::Decoder decoder;
     decoder.set_dictionary(dictionary_.data(), dictionary_.size());
@@ -102,8 +105,8 @@ OverlappedPasses::Task OverlappedPasses::analyse(SharedBytes& stream, int8_t cha
     analysis.token_piece_bytes = kHandOverPiece;
     analysis.token_piece_per_block = true;
     const codec::EntryLengths lengths{codec::kLengthOfSource, static_cast<uint32_t>(length_)};
-    decoded = decoder.analyse_entry(trial, lengths, settings_.format, analysis, token_file) ==
-              codec::DecodeResult::kOk;
+    decoder.begin_blocks(lengths, settings_.format, analysis, token_file);
+    decoded = analyse_by_blocks(decoder, stream.bytes, stream.block_ends);
     tokens.finish();
   });
 }

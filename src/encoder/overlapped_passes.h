@@ -67,6 +67,13 @@ class OverlappedPasses {
     PassRecording recording;
     Trial trial;
   };
+  // A trial stream as it is written, and where each of its blocks ends
+  // (blockwise_analysis.h), so that an analysis takes a block as soon as it
+  // is written.
+  struct TrialStream {
+    SharedBytes bytes;
+    SharedBytes block_ends;
+  };
   struct Final {
     PassRecording recording;
     uint64_t length = 0;
@@ -79,8 +86,8 @@ class OverlappedPasses {
   template <class Work>
   Task start(Work work);
   void wait(Task& task);
-  Task encode(SharedBytes& tokens, Encoding& encoding, SharedBytes& stream);
-  Task analyse(SharedBytes& stream, int8_t charge, SharedBytes& tokens, bool& decoded);
+  Task encode(SharedBytes& tokens, Encoding& encoding, TrialStream& stream);
+  Task analyse(TrialStream& stream, int8_t charge, SharedBytes& tokens, bool& decoded);
   Task encode_final(SharedBytes& tokens, Final& final);
   void cancel();
 
@@ -93,9 +100,9 @@ class OverlappedPasses {
   // trial streams; per possible choice, the second analysis's token file.
   SharedBytes source_;
   SharedBytes tokens_;
-  SharedBytes first_stream_;
+  TrialStream first_stream_;
   SharedBytes first_tokens_;
-  SharedBytes second_stream_;
+  TrialStream second_stream_;
   SharedBytes choice_tokens_[2];
   Encoding first_;
   Encoding second_;

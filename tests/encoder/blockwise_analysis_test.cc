@@ -1,0 +1,159 @@
+// The analysis of a trial stream block by block, each block's last byte
+// taken from its record, against the decode of the whole stream: the token
+// file and the outcome must be the same, also where the records do not say
+// where the decode finds the blocks (then the rest of the stream is decoded
+// as a whole) and where the stream is broken.
+#include "encoder/blockwise_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codec/bit_reader.h"
+#include "codec/memory_io.h"
+#include "encoder/tokeniser.h"
+#include "encoder/tokeniser_fixture.h"
+
+namespace zop::encoder {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct End {
+  uint64_t end_bit;
+};
+
+// Collects the block ends the encoder reports.
+struct EndList final : BlockEncoder::BlockEnds {
+  void block_written(uint64_t end_bit, uint8_t) override { ends.push_back({end_bit}); }
+  std::vector<End> ends;
+};
+
+struct Encoded {
+  Bytes stream;
+  std::vector<End> ends;
+};
+
+Encoded encode(const Bytes& data, const EngineSettings& settings, const Bytes& dictionary) {
+  codec::MemorySource source(data);
+  codec::VectorSink tokens;
+  NoProgressOutput progress;
+  tokenise(source, settings, dictionary, tokens, progress);
+  codec::MemorySource token_file(tokens.bytes);
+  source.seek(0);
+  EndList ends;
+  BlockEncoder encoder(settings, progress, {.block_ends = &ends});
+  codec::VectorSink stream;
+  encoder.encode({token_file, source, data.size(), dictionary}, stream);
+  return {stream.bytes, ends.ends};
+}
+
+struct Analysed {
+  bool decoded;
+  Bytes token_file;
+  bool operator==(const Analysed&) const = default;
+};
+
+Analysed whole(const Bytes& stream, uint32_t length, const EngineSettings& settings,
+               const Bytes& dictionary) {
+  codec::Decoder decoder;
+  decoder.set_dictionary(dictionary.data(), dictionary.size());
+  codec::MemorySource source(stream);
+  codec::VectorSink tokens;
+  const codec::DecodeResult result =
+      decoder.analyse_entry(source, {static_cast<uint32_t>(stream.size()), length}, settings.format,
+                            settings.analysis, tokens);
+  return {result == codec::DecodeResult::kOk, tokens.bytes};
+}
+
+Analysed by_blocks(const Bytes& stream, const std::vector<End>& ends, uint32_t length,
+                   const EngineSettings& settings, const Bytes& dictionary) {
+  SharedBytes bytes;
+  bytes.append(stream.data(), stream.size());
+  bytes.finish();
+  // Each record's byte holds only the block's own bits, as while the stream
+  // is written.
+  SharedBytes records;
+  BlockEndRecords record(records);
+  for (const End& end : ends) {
+    const uint8_t partial =
+        end.end_bit % 8 == 0 || end.end_bit / 8 >= stream.size()
+            ? 0
+            : static_cast<uint8_t>(stream[end.end_bit / 8] & (0xFF00 >> (end.end_bit % 8)));
+    record.block_written(end.end_bit, partial);
+  }
+  records.finish();
+  codec::Decoder decoder;
+  decoder.set_dictionary(dictionary.data(), dictionary.size());
+  SharedBytes tokens;
+  SharedSink sink(tokens);
+  decoder.begin_blocks({codec::kLengthOfSource, length}, settings.format, settings.analysis, sink);
+  const bool decoded = analyse_by_blocks(decoder, bytes, records);
+  tokens.finish();
+  return {decoded, tokens.bytes()};
+}
+
+struct Case {
+  std::string name;
+  // Changes the stream (both analyses read the changed one) or the records.
+  std::function<void(Bytes& stream, std::vector<End>& ends)> change;
+};
+
+std::vector<Case> cases() {
+  return {
+      {"AsWritten", [](Bytes&, std::vector<End>&) {}},
+      {"AnEndOneBitLate", [](Bytes&, std::vector<End>& ends) { ++ends[1].end_bit; }},
+      {"AnEndOneBitEarly", [](Bytes&, std::vector<End>& ends) { --ends[1].end_bit; }},
+      {"TwoBlocksAsOne", [](Bytes&, std::vector<End>& ends) { ends.erase(ends.begin() + 1); }},
+      {"TheFirstBlockTooLong", [](Bytes&, std::vector<End>& ends) { ends[0].end_bit += 80; }},
+      {"RecordsEndEarly", [](Bytes&, std::vector<End>& ends) { ends.resize(2); }},
+      {"TheLastMissing", [](Bytes&, std::vector<End>& ends) { ends.pop_back(); }},
+      {"AnEndInTheByteOfTheOneBefore",
+       [](Bytes&, std::vector<End>& ends) {
+         ends.insert(ends.begin() + 1, {ends[0].end_bit + 1});
+       }},
+      {"ABrokenByteInTheSecondBlock",
+       [](Bytes& stream, std::vector<End>& ends) {
+         stream[(ends[0].end_bit + ends[1].end_bit) / 16] ^= 0x5A;
+       }},
+      {"ABrokenLengthTable",
+       [](Bytes& stream, std::vector<End>& ends) { stream[ends[0].end_bit / 8 + 3] ^= 0xFF; }},
+  };
+}
+
+TEST(BlockwiseAnalysis, FindsWhatTheDecodeOfTheWholeStreamFinds) {
+  const Bytes data = testing::letters_and_noise(21, 260000);
+  const Bytes dictionary = testing::letters_and_noise(22, 30000);
+  EngineSettings old_format;
+  old_format.format.old_format = true;
+  EngineSettings word_size_3;
+  word_size_3.format.word_size = 3;
+  EngineSettings charge_0;
+  charge_0.analysis.extra_bit_charge = 0;
+  struct Setting {
+    const char* name;
+    EngineSettings settings;
+    Bytes dictionary;
+  };
+  for (const Setting& setting :
+       {Setting{"default", {}, {}}, Setting{"-0", old_format, {}}, Setting{"-hc3", word_size_3, {}},
+        Setting{"charge 0", charge_0, {}}, Setting{"dictionary", {}, dictionary}}) {
+    const Encoded encoded = encode(data, setting.settings, setting.dictionary);
+    ASSERT_GE(encoded.ends.size(), 3u) << setting.name;
+    const uint32_t length = static_cast<uint32_t>(data.size());
+    for (const Case& c : cases()) {
+      Bytes stream = encoded.stream;
+      std::vector<End> ends = encoded.ends;
+      c.change(stream, ends);
+      const Analysed expected = whole(stream, length, setting.settings, setting.dictionary);
+      const Analysed got = by_blocks(stream, ends, length, setting.settings, setting.dictionary);
+      EXPECT_EQ(got, expected) << setting.name << ", " << c.name;
+      if (c.name == "AsWritten") EXPECT_TRUE(got.decoded) << setting.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zop::encoder
