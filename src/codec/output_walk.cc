@@ -63,7 +63,8 @@ struct KeptBytes {
 inline void copy_back(uint8_t* to, uint32_t distance, uint32_t length) {
   const uint8_t* from = to - distance;
   if (distance >= 16) {
-    for (uint32_t i = 0; i < length; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to, from, 16);
+    for (uint32_t i = 16; i < length; i += 16) std::memcpy(to + i, from + i, 16);
   } else if (distance >= 8) {
     for (uint32_t i = 0; i < length; i += 8) std::memcpy(to + i, from + i, 8);
   } else {
@@ -187,22 +188,24 @@ bool walk(BlockSymbols& block, CodingState& state, const FormatSettings& format,
         break;
       }
     }
-    if (run > 0) {
-      if (run <= cursor.budget) {
-        uint8_t* to = history + cursor.position;
-        const uint8_t* from = literals + at;
-        KeptBytes kept(to + run);
-        for (uint32_t i = 0; i < run; i += 8) {
-          store_word(to + i, replace_bytes(load_word(from + i), alias, kMarker));
-        }
-        cursor.position += run;
-        cursor.budget -= run;
-      } else {
-        hand_back(cursor, window, output);
-        complete = slow_run(window, output, literals + at, run, alias, true);
-        cursor = take_over(window, output);
-        if (!complete) break;
+    // Most runs are short: the first word is stored whether or not the run
+    // is empty, which spares a branch that would often be mispredicted.
+    if (run <= cursor.budget) {
+      uint8_t* to = history + cursor.position;
+      const uint8_t* from = literals + at;
+      KeptBytes kept(to + run);
+      store_word(to, replace_bytes(load_word(from), alias, kMarker));
+      for (uint32_t i = 8; i < run; i += 8) {
+        store_word(to + i, replace_bytes(load_word(from + i), alias, kMarker));
       }
+      cursor.position += run;
+      cursor.budget -= run;
+      at += run;
+    } else {
+      hand_back(cursor, window, output);
+      complete = slow_run(window, output, literals + at, run, alias, true);
+      cursor = take_over(window, output);
+      if (!complete) break;
       at += run;
     }
     const uint8_t token = tokens[t];

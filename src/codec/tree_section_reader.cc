@@ -16,10 +16,8 @@ namespace zop::codec {
 // One side of a merge: a child's symbol sequence, or a leaf repeating its
 // symbol (which never advances).
 struct MergeSource {
-  const uint8_t* symbols;
-  uint32_t advance_mask;  // ~0 for a sequence, 0 for a leaf
-  uint32_t next = 0;
-  const uint8_t* ahead() const { return symbols + (next & advance_mask); }
+  const uint8_t* symbols;  // a leaf's: its symbol eight times
+  bool leaf;
 };
 
 namespace {
@@ -86,88 +84,108 @@ void merge_leaves(const BitArea& stream, uint32_t at, uint32_t count, uint8_t le
   }
 }
 
-// Merges `steps` bytes of stream bits, the top byte of `word` first: each
-// step puts out eight symbols taken from the next eight of either source.
-void merge_bytes(uint64_t word, uint32_t steps, MergeSource& left, MergeSource& right,
-                 uint8_t* out) {
-  // Local copies: the stores to `out` could otherwise reach the sources.
-  MergeSource l = left;
-  MergeSource r = right;
-  for (uint32_t step = 0; step < steps; ++step, word <<= 8, out += 8) {
-    uint32_t pattern = static_cast<uint32_t>(word >> 56);
+// Merges a node's stream into its symbols: out[i] = the next symbol of the
+// left source for a 0 bit, of the right source for a 1 bit, eight bits at
+// a time through `Step`, the last few one by one. A leaf source repeats its
+// symbol (it never advances); a sequence is read up to 8 symbols ahead.
+template <class Step, bool kLeftLeaf, bool kRightLeaf>
+inline void merge_node_with(const BitArea& stream, uint32_t at, uint32_t count, const uint8_t* left,
+                            const uint8_t* right, uint8_t* out) {
+  uint32_t l = 0;
+  uint32_t r = 0;
+  const uint32_t whole = count & ~7u;
+  uint32_t done = 0;
+  while (done < whole) {
+    const uint32_t take = whole - done < 56 ? whole - done : 56;
+    uint64_t word = stream.peek57(at + done);
+    for (uint32_t j = 0; j < take; j += 8, word <<= 8) {
+      const uint32_t pattern = static_cast<uint32_t>(word >> 56);
+      Step::step(pattern, kLeftLeaf ? left : left + l, kRightLeaf ? right : right + r,
+                 out + done + j);
+      const uint32_t ones = kMergeTable.ones[pattern];
+      r += ones;
+      l += 8 - ones;
+    }
+    done += take;
+  }
+  if (done == count) return;
+  uint64_t word = stream.peek57(at + done);
+  for (; done < count; ++done, word <<= 1) {
+    const uint32_t b = static_cast<uint32_t>(word >> 63);
+    out[done] = b ? right[kRightLeaf ? 0 : r] : left[kLeftLeaf ? 0 : l];
+    r += b;
+    l += b ^ 1;
+  }
+}
+
+template <class Step>
+inline void merge_node_of(const BitArea& stream, uint32_t at, uint32_t count,
+                          const MergeSource& left, const MergeSource& right, uint8_t* out) {
+  if (left.leaf) {
+    merge_node_with<Step, true, false>(stream, at, count, left.symbols, right.symbols, out);
+  } else if (right.leaf) {
+    merge_node_with<Step, false, true>(stream, at, count, left.symbols, right.symbols, out);
+  } else {
+    merge_node_with<Step, false, false>(stream, at, count, left.symbols, right.symbols, out);
+  }
+}
+
+// Eight symbols from the next eight of either source, as a pattern of
+// stream bits picks them.
+struct PlainStep {
+  static void step(uint32_t pattern, const uint8_t* left, const uint8_t* right, uint8_t* out) {
     uint8_t next[16];
-    std::memcpy(next, l.ahead(), 8);
-    std::memcpy(next + 8, r.ahead(), 8);
+    std::memcpy(next, left, 8);
+    std::memcpy(next + 8, right, 8);
     const uint8_t* from = kMergeTable.from[pattern];
     for (int k = 0; k < 8; ++k) out[k] = next[from[k]];
-    uint32_t ones = kMergeTable.ones[pattern];
-    r.next += ones;
-    l.next += 8 - ones;
   }
-  left = l;
-  right = r;
-}
+};
 
 #if defined(__x86_64__) || defined(__i386__)
 // The same with one byte shuffle per step, on processors that have it.
-__attribute__((target("ssse3"))) void merge_bytes_shuffled(uint64_t word, uint32_t steps,
-                                                           MergeSource& left, MergeSource& right,
-                                                           uint8_t* out) {
-  MergeSource l = left;
-  MergeSource r = right;
-  for (uint32_t step = 0; step < steps; ++step, word <<= 8, out += 8) {
-    uint32_t pattern = static_cast<uint32_t>(word >> 56);
-    __m128i next = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l.ahead())),
-                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.ahead())));
+struct ShuffledStep {
+  __attribute__((target("ssse3"))) static void step(uint32_t pattern, const uint8_t* left,
+                                                    const uint8_t* right, uint8_t* out) {
+    __m128i next = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(right)));
     __m128i from = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kMergeTable.from[pattern]));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(next, from));
-    uint32_t ones = kMergeTable.ones[pattern];
-    r.next += ones;
-    l.next += 8 - ones;
   }
-  left = l;
-  right = r;
+};
+
+// Flattened, so that the steps are inlined into a body built for SSSE3.
+__attribute__((target("ssse3"), flatten)) void merge_node_shuffled(const BitArea& stream,
+                                                                   uint32_t at, uint32_t count,
+                                                                   const MergeSource& left,
+                                                                   const MergeSource& right,
+                                                                   uint8_t* out) {
+  merge_node_of<ShuffledStep>(stream, at, count, left, right, out);
 }
 
 // One processor query per run, made when the first tree section comes
 // (a query is slow in a virtual machine, so none is made at start-up).
-MergeBytes choose_merge_bytes() {
-  static const MergeBytes chosen = [] {
+MergeNode choose_merge_node() {
+  static const MergeNode chosen = [] {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     bool ssse3 = __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
-    return ssse3 ? merge_bytes_shuffled : merge_bytes;
+    return ssse3 ? merge_node_shuffled : merge_node_plain;
   }();
   return chosen;
 }
 #else
-MergeBytes choose_merge_bytes() { return merge_bytes; }
+MergeNode choose_merge_node() { return merge_node_plain; }
 #endif
-
-// out[i] = the next symbol of the left source for a 0 bit, of the right
-// source for a 1 bit. Sources are read up to 8 symbols ahead.
-void merge_node(const BitArea& stream, uint32_t at, uint32_t count, MergeSource left,
-                MergeSource right, MergeBytes merge_whole_bytes, uint8_t* out) {
-  for (uint32_t done = 0; done < count;) {
-    uint32_t take = count - done < 56 ? count - done : 56;
-    uint64_t word = stream.peek57(at + done);
-    merge_whole_bytes(word, take / 8, left, right, out + done);
-    word <<= take & ~7u;
-    for (uint32_t j = take & ~7u; j < take; ++j, word <<= 1) {
-      uint32_t b = static_cast<uint32_t>(word >> 63);
-      uint8_t from_left = *left.ahead();
-      uint8_t from_right = *right.ahead();
-      out[done + j] = b ? from_right : from_left;
-      right.next += b;
-      left.next += b ^ 1;
-    }
-    done += take;
-  }
-}
 
 }  // namespace
 
-TreeSectionReader::TreeSectionReader()
-    : merge_bytes_(choose_merge_bytes()),
+void merge_node_plain(const BitArea& stream, uint32_t at, uint32_t count, const MergeSource& left,
+                      const MergeSource& right, uint8_t* out) {
+  merge_node_of<PlainStep>(stream, at, count, left, right, out);
+}
+
+TreeSectionReader::TreeSectionReader(MergeNode merge)
+    : merge_node_(merge != nullptr ? merge : choose_merge_node()),
       scratch_(kScratchBytes),
       levels_{WorkArea<uint8_t>(kMaxSymbols + kLevelSlack),
               WorkArea<uint8_t>(kMaxSymbols + kLevelSlack)} {}
@@ -246,13 +264,12 @@ void TreeSectionReader::rebuild_symbols(const DecodingTree& tree, uint8_t* out) 
         int16_t c = tree.child[2 * node + branch];
         if (c < 0) {
           std::memset(leaf[branch], static_cast<uint8_t>(~c), 8);
-          source[branch] = {leaf[branch], 0};
+          source[branch] = {leaf[branch], true};
         } else {
-          source[branch] = {below + sequence_at_[c], ~0u};
+          source[branch] = {below + sequence_at_[c], false};
         }
       }
-      merge_node(scratch_, stream_at_[node], n, source[0], source[1], merge_bytes_,
-                 level_out + cursor);
+      merge_node_(scratch_, stream_at_[node], n, source[0], source[1], level_out + cursor);
       cursor += n;
     }
   }

@@ -21,9 +21,13 @@
 namespace zop::codec {
 
 struct MergeSource;
-// Merges whole bytes of node-stream bits (see tree_section_reader.cc).
-using MergeBytes = void (*)(uint64_t word, uint32_t steps, MergeSource& left, MergeSource& right,
-                            uint8_t* out);
+// Merges a node's stream bits into its symbols (see tree_section_reader.cc).
+using MergeNode = void (*)(const BitArea& stream, uint32_t at, uint32_t count,
+                           const MergeSource& left, const MergeSource& right, uint8_t* out);
+// The merge byte by byte, which every processor runs. The reader takes a
+// quicker one where the processor has its instructions.
+void merge_node_plain(const BitArea& stream, uint32_t at, uint32_t count, const MergeSource& left,
+                      const MergeSource& right, uint8_t* out);
 
 class TreeSectionReader {
  public:
@@ -31,7 +35,8 @@ class TreeSectionReader {
   // long-length and one distance symbol for each of up to 65535 tokens.
   static constexpr uint32_t kMaxSymbols = 2 * 65536;
 
-  TreeSectionReader();
+  // `merge`: the merge to use, else the quickest the processor runs.
+  explicit TreeSectionReader(MergeNode merge = nullptr);
 
   // Reads the section for `count` symbols (at most kMaxSymbols) coded with
   // `tree`, writing them to `out`. Returns false when the stream is broken:
@@ -43,7 +48,7 @@ class TreeSectionReader {
   void recount(const DecodingTree& tree, uint32_t count);
   void rebuild_symbols(const DecodingTree& tree, uint8_t* out);
 
-  MergeBytes merge_bytes_;
+  MergeNode merge_node_;
   BitArea scratch_;
   std::array<WorkArea<uint8_t>, 2> levels_;
   std::array<uint32_t, DecodingTree::kMaxInternalNodes> stream_at_{};

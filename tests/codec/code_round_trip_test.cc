@@ -155,40 +155,43 @@ TEST(CodeRoundTripTest, BitStringListsReadBackByThePairSplitDecoder) {
 }
 
 TEST(CodeRoundTripTest, TreeSectionsReadBackByTheTreeSectionReader) {
-  std::mt19937 random(23);
-  TreeSectionReader section_reader;
-  for (int round = 0; round < 200; ++round) {
-    const AlphabetParams& alphabet = round % 2 ? kByteAlphabet : kTokenAlphabet;
-    std::vector<uint8_t> symbols(1 + random() % (round % 10 == 0 ? 60000 : 2000));
-    int spread = 2 + static_cast<int>(random() % (alphabet.size - 1));
-    for (uint8_t& s : symbols) {
-      uint32_t r = random() % spread;
-      s = static_cast<uint8_t>(random() % 2 ? r : r * r % spread);
+  // The merge the processor runs quickest, and the one byte by byte.
+  for (MergeNode merge : {MergeNode{nullptr}, &merge_node_plain}) {
+    std::mt19937 random(23);
+    TreeSectionReader section_reader(merge);
+    for (int round = 0; round < 200; ++round) {
+      const AlphabetParams& alphabet = round % 2 ? kByteAlphabet : kTokenAlphabet;
+      std::vector<uint8_t> symbols(1 + random() % (round % 10 == 0 ? 60000 : 2000));
+      int spread = 2 + static_cast<int>(random() % (alphabet.size - 1));
+      for (uint8_t& s : symbols) {
+        uint32_t r = random() % spread;
+        s = static_cast<uint8_t>(random() % 2 ? r : r * r % spread);
+      }
+      std::vector<uint16_t> counts(alphabet.size, 0);
+      for (uint8_t s : symbols) ++counts[s];
+      LengthTable lengths{};
+      build_code_lengths(counts, std::span<uint8_t>(lengths.data(), alphabet.size));
+      CanonicalCode code;
+      if (!build_canonical_code(alphabet, lengths, code)) {
+        lengths = flat_lengths(alphabet);
+        ASSERT_TRUE(build_canonical_code(alphabet, lengths, code));
+      }
+      PairSplitSettings settings{static_cast<uint8_t>(2 + random() % 30),
+                                 static_cast<uint8_t>(round % 7 == 0 ? 255 : random() % 5)};
+      int offset = round % 8;
+      auto [bytes, end] =
+          written(offset, [&](BitWriter& w) { write_tree_section(w, code, symbols, settings); });
+      DecodingTree tree;
+      ASSERT_TRUE(tree.build(lengths.data(), alphabet.size));
+      Reading in(bytes, offset);
+      ASSERT_TRUE(in.started);
+      std::vector<uint8_t> read(symbols.size());
+      ASSERT_TRUE(section_reader.read(in.reader, tree, static_cast<uint32_t>(symbols.size()),
+                                      settings.threshold, read.data()))
+          << round;
+      ASSERT_EQ(read, symbols) << round;
+      ASSERT_EQ(in.reader.bits_read(), end) << round;
     }
-    std::vector<uint16_t> counts(alphabet.size, 0);
-    for (uint8_t s : symbols) ++counts[s];
-    LengthTable lengths{};
-    build_code_lengths(counts, std::span<uint8_t>(lengths.data(), alphabet.size));
-    CanonicalCode code;
-    if (!build_canonical_code(alphabet, lengths, code)) {
-      lengths = flat_lengths(alphabet);
-      ASSERT_TRUE(build_canonical_code(alphabet, lengths, code));
-    }
-    PairSplitSettings settings{static_cast<uint8_t>(2 + random() % 30),
-                               static_cast<uint8_t>(round % 7 == 0 ? 255 : random() % 5)};
-    int offset = round % 8;
-    auto [bytes, end] =
-        written(offset, [&](BitWriter& w) { write_tree_section(w, code, symbols, settings); });
-    DecodingTree tree;
-    ASSERT_TRUE(tree.build(lengths.data(), alphabet.size));
-    Reading in(bytes, offset);
-    ASSERT_TRUE(in.started);
-    std::vector<uint8_t> read(symbols.size());
-    ASSERT_TRUE(section_reader.read(in.reader, tree, static_cast<uint32_t>(symbols.size()),
-                                    settings.threshold, read.data()))
-        << round;
-    ASSERT_EQ(read, symbols) << round;
-    ASSERT_EQ(in.reader.bits_read(), end) << round;
   }
 }
 
