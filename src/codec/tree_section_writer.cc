@@ -1,22 +1,28 @@
 // Node streams: every symbol's code is walked through the tree, and each
 // internal node it passes receives the branch bit, in symbol order. The
 // streams are laid end to end in breadth-first node order.
+#include <cstdint>
 #include <vector>
 
 #include "codec/bit_string_writer.h"
 
 namespace zop::codec {
 
+namespace {
+constexpr uint32_t kNotInternal = UINT32_MAX;
+}  // namespace
+
 BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint8_t> symbols) {
   // Per node of the array, its place in breadth-first order.
-  std::vector<uint32_t> stream_of(code.nodes.size(), 0);
+  std::vector<uint32_t> stream_of(code.nodes.size(), kNotInternal);
   for (size_t i = 0; i < code.internal_order.size(); ++i) {
     stream_of[code.internal_order[i]] = static_cast<uint32_t>(i);
   }
 
   // First pass: the length of every stream.
   BitStringList list;
-  list.lengths.assign(code.internal_order.size(), 0);
+  const size_t streams = code.internal_order.size();
+  list.lengths.assign(streams, 0);
   std::vector<uint32_t> uses(kByteAlphabetSize, 0);
   for (uint8_t symbol : symbols) ++uses[symbol];
   for (int symbol = 0; symbol < kByteAlphabetSize; ++symbol) {
@@ -27,23 +33,60 @@ BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint
       node = (code.codes[symbol] >> (31 - depth)) & 1 ? code.nodes[node].right : node + 1;
     }
   }
+  if (streams == 0) return list;
 
-  // Second pass: every code bit into its node's stream.
-  std::vector<uint64_t> next(list.lengths.size(), 0);
+  // Second pass, node by node in breadth-first order, so that the streams
+  // are written one after another: a node reads the symbols that pass it in
+  // their order (the root all of them), writes the bit each takes, and hands
+  // each to the list of the child it goes on to. A child's list lies where
+  // its stream will lie, shifted by the root's; symbols that reach a leaf go
+  // to a scratch list.
+  const uint64_t root_length = list.lengths[0];
+  std::vector<uint64_t> start(streams, 0);
   uint64_t total = 0;
-  for (size_t i = 0; i < list.lengths.size(); ++i) {
-    next[i] = total;
+  for (size_t i = 0; i < streams; ++i) {
+    start[i] = total;
     total += list.lengths[i];
   }
-  list.bits.resize(total);
-  for (uint8_t symbol : symbols) {
-    uint32_t node = 0;
-    for (int depth = 0; depth < code.lengths[symbol]; ++depth) {
-      bool right = (code.codes[symbol] >> (31 - depth)) & 1;
-      if (right) list.bits.set(next[stream_of[node]], true);
-      ++next[stream_of[node]];
-      node = right ? code.nodes[node].right : node + 1;
+  std::vector<uint8_t> passing(total - root_length);
+  std::vector<uint8_t> ended(symbols.size());
+  std::vector<uint8_t> depth(streams, 0);
+  list.bits.reserve(total);
+  for (size_t i = 0; i < streams; ++i) {
+    const uint32_t node = code.internal_order[i];
+    const uint8_t* from = i == 0 ? symbols.data() : passing.data() + (start[i] - root_length);
+    uint8_t* to[2];
+    const uint32_t children[2] = {node + 1, code.nodes[node].right};
+    for (int side = 0; side < 2; ++side) {
+      const uint32_t child = stream_of[children[side]];
+      if (child == kNotInternal) {
+        to[side] = ended.data();
+      } else {
+        to[side] = passing.data() + (start[child] - root_length);
+        depth[child] = static_cast<uint8_t>(depth[i] + 1);
+      }
     }
+    uint8_t* left = to[0];
+    uint8_t* right = to[1];
+    const int shift = 31 - depth[i];
+    const uint32_t count = list.lengths[i];
+    uint64_t word = 0;
+    int filled = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint8_t symbol = from[k];
+      const uint32_t bit = (code.codes[symbol] >> shift) & 1;
+      word = word << 1 | bit;
+      uint8_t* const at = bit != 0 ? right : left;
+      *at = symbol;
+      left += 1 - bit;
+      right += bit;
+      if (++filled == 64) {
+        list.bits.push_word(word, 64);
+        word = 0;
+        filled = 0;
+      }
+    }
+    if (filled != 0) list.bits.push_word(word << (64 - filled), filled);
   }
   return list;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "code_test_reader.h"
@@ -49,6 +50,47 @@ TEST(CanonicalCodeTest, NodeStreamsFollowBreadthFirstOrderNotTheNodeArray) {
   // root: 0 0 1 1 0 0 | 0x: 0 1 1 0 | 1x: 0 1 | 01x: 1 0 | 10x: 0 | 11x: 1
   EXPECT_EQ(list.lengths, (std::vector<uint32_t>{6, 4, 2, 2, 1, 1}));
   EXPECT_EQ(testing::to_string(list.bits), testing::fields("001100 0110 01 10 0 1"));
+}
+
+// Streams over many symbols of a deep byte code, and of one as shallow as
+// can be (two symbols: the root only), against the stream of every node
+// built from each symbol's own walk down the tree.
+TEST(CanonicalCodeTest, NodeStreamsHoldEachCodeBitAtItsNodeInSymbolOrder) {
+  // Symbols 0..11 of lengths 1..12, 12..23 of 19, the rest of 20: complete.
+  LengthTable deep{};
+  for (int symbol = 0; symbol < kByteAlphabetSize; ++symbol) {
+    deep[symbol] = static_cast<uint8_t>(symbol < 12 ? symbol + 1 : symbol < 24 ? 19 : 20);
+  }
+  for (const LengthTable& lengths : {deep, table({1, 1})}) {
+    CanonicalCode code;
+    ASSERT_TRUE(build_canonical_code(kByteAlphabet, lengths, code));
+    std::vector<uint8_t> symbols;
+    uint32_t state = 7;
+    for (int k = 0; k < 5000; ++k) {
+      state = state * 1664525u + 1013904223u;
+      uint8_t symbol = static_cast<uint8_t>(state >> 24);
+      while (code.lengths[symbol] == 0) ++symbol;
+      symbols.push_back(symbol);
+    }
+    std::vector<std::string> by_node(code.nodes.size());
+    for (uint8_t symbol : symbols) {
+      uint32_t node = 0;
+      for (int depth = 0; depth < code.lengths[symbol]; ++depth) {
+        const bool right = (code.codes[symbol] >> (31 - depth)) & 1;
+        by_node[node] += right ? '1' : '0';
+        node = right ? code.nodes[node].right : node + 1;
+      }
+    }
+    std::string expected;
+    std::vector<uint32_t> lengths_expected;
+    for (uint32_t node : code.internal_order) {
+      expected += by_node[node];
+      lengths_expected.push_back(static_cast<uint32_t>(by_node[node].size()));
+    }
+    const BitStringList list = build_node_streams(code, symbols);
+    EXPECT_EQ(list.lengths, lengths_expected);
+    EXPECT_EQ(testing::to_string(list.bits), expected);
+  }
 }
 
 TEST(CanonicalCodeTest, RejectsLengthsThatAreNotOneCompleteCode) {
