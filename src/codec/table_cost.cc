@@ -118,13 +118,21 @@ TableCost table_cost(const AlphabetParams& alphabet, const DeltaHistogram& histo
 TablePiece evaluate_table_piece(const AlphabetParams& alphabet, std::span<const uint16_t> counts,
                                 std::span<const uint8_t> previous, uint32_t remaining) {
   const int n = alphabet.size;
-  TablePiece piece;
   int used = 0;
   for (int symbol = 0; symbol < n; ++symbol) used += counts[symbol] != 0;
-  if (used < 2) return piece;
+  if (used < 2) return TablePiece{};
+  LengthTable lengths{};
+  uint32_t coded_bits = build_code_lengths(counts.first(n), std::span<uint8_t>(lengths.data(), n));
+  return evaluate_table_lengths(alphabet, lengths, used, coded_bits, previous, remaining);
+}
 
-  piece.coded_bits =
-      build_code_lengths(counts.first(n), std::span<uint8_t>(piece.lengths.data(), n));
+TablePiece evaluate_table_lengths(const AlphabetParams& alphabet, const LengthTable& lengths,
+                                  int used, uint32_t coded_bits, std::span<const uint8_t> previous,
+                                  uint32_t remaining) {
+  const int n = alphabet.size;
+  TablePiece piece;
+  piece.lengths = lengths;
+  piece.coded_bits = coded_bits;
 
   // Longest circular run of absent symbols; of equally long runs the one
   // starting later counts.

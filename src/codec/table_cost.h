@@ -71,4 +71,11 @@ struct TablePiece {
 TablePiece evaluate_table_piece(const AlphabetParams& alphabet, std::span<const uint16_t> counts,
                                 std::span<const uint8_t> previous, uint32_t remaining);
 
+// The same for code lengths chosen elsewhere: `lengths` (a complete code),
+// `used` symbols with a nonzero count (charged as above) and `coded_bits`,
+// the sum of count x length.
+TablePiece evaluate_table_lengths(const AlphabetParams& alphabet, const LengthTable& lengths,
+                                  int used, uint32_t coded_bits, std::span<const uint8_t> previous,
+                                  uint32_t remaining);
+
 }  // namespace zop::codec

@@ -4,6 +4,7 @@
 
 #include "encoder/division.h"
 #include "encoder/section_plan.h"
+#include "encoder/strong_table_fit.h"
 
 namespace zop::encoder {
 
@@ -28,6 +29,7 @@ void write_alphabet_section(codec::BitWriter& writer, const codec::AlphabetParam
     cuts.push_back(candidate.position);
   }
   SectionPlan plan = plan_section(alphabet, symbols, table, cuts);
+  if (settings.fit_tables) fit_section_tables(alphabet, symbols, table, settings.pair_split, plan);
   const codec::CanonicalCode flat = code_for(alphabet, codec::flat_lengths(alphabet));
   uint32_t k = static_cast<uint32_t>(symbols.size());
   if (plan.flat_code) {

@@ -15,6 +15,7 @@ struct SectionSettings {
   uint32_t max_candidates;  // division_size, or engine_h4 for the token alphabet
   uint32_t run_threshold;   // engine_h3
   codec::PairSplitSettings pair_split;
+  bool fit_tables = false;  // the strong method's codes for the table groups
 };
 
 // Writes the section for `symbols` (at least one); `table` is the alphabet's

@@ -21,10 +21,10 @@ AlphabetTables AlphabetTables::initial() {
 
 void write_block(codec::BitWriter& writer, const BlockSymbols& block, AlphabetTables& tables,
                  uint32_t literal_limit, const EngineSettings& settings, BlockPartBits* part_bits,
-                 bool parallel) {
+                 bool parallel, bool fit_tables) {
   codec::PairSplitSettings pair_split{settings.format.engine_hz, settings.main_size};
-  SectionSettings wide{settings.division_size, settings.engine_h3, pair_split};
-  SectionSettings narrow{settings.engine_h4, settings.engine_h3, pair_split};
+  SectionSettings wide{settings.division_size, settings.engine_h3, pair_split, fit_tables};
+  SectionSettings narrow{settings.engine_h4, settings.engine_h3, pair_split, fit_tables};
   uint32_t b = static_cast<uint32_t>(block.literals.size());
   uint32_t t = static_cast<uint32_t>(block.tokens.size());
   auto tokens = [&](codec::BitWriter& out) {

@@ -33,8 +33,10 @@ struct BlockPartBits {
 // 1..N1 literal-stream symbols and no more tokens than Q can count. With
 // `parallel`, the sections are built on two more threads beside the
 // caller's; the bits and the pieces the writer's sink gets stay the same.
+// `fit_tables` gives the table groups the strong method's codes.
 void write_block(codec::BitWriter& writer, const BlockSymbols& block, AlphabetTables& tables,
                  uint32_t literal_limit, const EngineSettings& settings,
-                 BlockPartBits* part_bits = nullptr, bool parallel = false);
+                 BlockPartBits* part_bits = nullptr, bool parallel = false,
+                 bool fit_tables = false);
 
 }  // namespace zop::encoder

@@ -1,6 +1,8 @@
 #include "encoder/optimal_parse.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "codec/stream_format.h"
@@ -15,6 +17,14 @@ constexpr uint32_t kImpossible = std::numeric_limits<uint32_t>::max() / 4;
 constexpr uint32_t kMaxLength = codec::kMaxMatchLength;
 constexpr int kRelativeSymbols = 16;
 constexpr int kRelativeLow = codec::kRelativeSymbolBias - codec::kFirstRelativeSymbol;  // 11
+
+// The four bytes at `p` as a little-endian number.
+uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
 
 }  // namespace
 
@@ -118,6 +128,29 @@ std::vector<ParseStep> OptimalParser::parse(const ParseInput& input) {
     at[slot] = arrival;
   };
 
+  // After a match of `length` at `distance` from i (cost `cost` so far), one
+  // literal and the same distance again.
+  auto match_literal_repeat = [&](uint32_t i, uint32_t length, uint16_t distance, uint32_t cost,
+                                  uint8_t state) {
+    const uint32_t literal = i + length;
+    const uint32_t start = literal + 1;
+    if (start + codec::kMinMatchLength > n) return;
+    const uint8_t* bytes = input.bytes + start;
+    const uint8_t* other = bytes - distance;
+    if (other[0] != bytes[0] || other[1] != bytes[1] || other[2] != bytes[2]) return;
+    uint32_t limit = std::min(n - start, longest_in_window(distance, input.word_size));
+    if (limit < codec::kMinMatchLength) return;
+    uint32_t repeat = 3;
+    while (repeat < limit && other[repeat] == bytes[repeat]) ++repeat;
+    if (repeat >= TreeMatchFinder::kNiceLength) return;
+    uint16_t d = static_cast<uint16_t>(distance - 1);
+    cost += literal_cost(input.bytes[literal], input.alias[literal]) + distance_cost(d, d) +
+            length_costs_[repeat];
+    Arrival arrival{cost, length, distance, d, state};
+    arrival.rep_length = static_cast<uint16_t>(repeat);
+    relax(start + repeat, arrival);
+  };
+
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* bytes = input.bytes + i;
     const uint32_t left = n - i;
@@ -154,12 +187,14 @@ std::vector<ParseStep> OptimalParser::parse(const ParseInput& input) {
       }
       // Matches at the distances the relative symbols name.
       uint32_t relative_length[kRelativeSymbols] = {};
+      const uint32_t first3 = bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16;
       if (!input.old_format) {
         for (int offset = 0; offset < kRelativeSymbols; ++offset) {
           uint32_t distance = static_cast<uint16_t>(last + offset - kRelativeLow) + 1u;
           if (distance > reach) continue;
           const uint8_t* other = bytes - distance;
-          if (other[0] != bytes[0] || other[1] != bytes[1] || other[2] != bytes[2]) continue;
+          // Four bytes from `other` lie before bytes[3]: they are all there.
+          if ((load32(other) & 0xFFFFFF) != first3) continue;
           uint32_t limit = std::min(left, longest_in_window(distance, input.word_size));
           if (limit < codec::kMinMatchLength) continue;
           uint32_t length = 3;
@@ -193,6 +228,7 @@ std::vector<ParseStep> OptimalParser::parse(const ParseInput& input) {
         for (uint32_t l = below + 1; l <= length; ++l) {
           relax(i + l, {base + length_costs_[l], l, m->distance, d, state});
         }
+        match_literal_repeat(i, length, m->distance, base + length_costs_[length], state);
         covered = std::max(covered, length);
       }
       uint32_t relative_covered = codec::kMinMatchLength - 1;
@@ -204,6 +240,8 @@ std::vector<ParseStep> OptimalParser::parse(const ParseInput& input) {
         for (uint32_t l = relative_covered + 1; l <= relative; ++l) {
           relax(i + l, {base + length_costs_[l], l, static_cast<uint16_t>(d + 1), d, state});
         }
+        match_literal_repeat(i, relative, static_cast<uint16_t>(d + 1),
+                             base + length_costs_[relative], state);
         relative_covered = relative;
       }
     }
@@ -213,6 +251,11 @@ std::vector<ParseStep> OptimalParser::parse(const ParseInput& input) {
   uint8_t state = 0;
   for (uint32_t at = n; at > 0;) {
     const Arrival& arrival = arrivals_[size_t{at} * kStates + state];
+    if (arrival.rep_length > 0) {
+      steps.push_back({arrival.rep_length, arrival.distance});
+      steps.push_back({0, 0});
+      at -= arrival.rep_length + 1u;
+    }
     steps.push_back({arrival.length, arrival.distance});
     at -= arrival.length == 0 ? 1 : arrival.length;
     state = arrival.from_state;

@@ -18,7 +18,10 @@
 // for). From the later arrivals only literals and the relative distances are
 // tried (a found match would cost what it costs from the first, cheaper,
 // arrival). The relative distances are tried cheapest symbol first, each
-// only for the lengths the cheaper ones do not reach. Where a match of at
+// only for the lengths the cheaper ones do not reach. Every match taken whole
+// is also tried followed by one literal and a match at the same distance
+// (the relative symbol of the last distance), as one step, so that this
+// path is there even where the arrival after the match itself was dropped. Where a match of at
 // least the tree finder's nice length starts, only that whole match is taken
 // from there and the positions inside it offer no matches of their own,
 // which keeps long repetitions linear.
@@ -101,6 +104,9 @@ class OptimalParser {
     uint16_t distance = 0;
     uint16_t last = 0;
     uint8_t from_state = 0;
+    // Nonzero: the step was the match, one literal and a match of this
+    // length at the same distance.
+    uint16_t rep_length = 0;
   };
   // Arrivals per position, cheapest first, each with its own last distance.
   static constexpr uint8_t kStates = 4;

@@ -210,7 +210,8 @@ class EntryRun {
       costs_ = price_block(trial.built.symbols, trial.parts, pair_split(),
                            settings_.format.old_format, planes);
     }
-    write_block(writer_, best.built.symbols, tables_, literal_limit_, settings_);
+    write_block(writer_, best.built.symbols, tables_, literal_limit_, settings_, nullptr,
+                /*parallel=*/false, /*fit_tables=*/true);
     progress_.print(".");
     state_ = best.built.after;
     costs_ = price_block(best.built.symbols, best.parts, pair_split(), settings_.format.old_format,
