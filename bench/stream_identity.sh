@@ -36,12 +36,17 @@ new=$(cd "$(dirname "$new")" && pwd)/$(basename "$new")
 
 commit=$(git -C "$here" rev-parse --short=12 "$ref")
 refdir=${TMPDIR:-/tmp}/zop-ref-$commit
+# Runs started at the same time build the reference once: the first takes
+# the lock and builds, the others wait and use its program.
+exec 8>"$refdir.lock"
+flock 8
 if [ ! -x "$refdir/build/release/zop" ]; then
   rm -rf "$refdir"
   mkdir -p "$refdir"
   git -C "$here" archive "$commit" | tar -x -C "$refdir"
   (cd "$refdir" && cmake --preset release >/dev/null && cmake --build build/release >/dev/null)
 fi
+flock -u 8
 refzop=$refdir/build/release/zop
 
 # A scratch directory of 8 characters, so that it is a DOS path.
