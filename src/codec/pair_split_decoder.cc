@@ -79,6 +79,21 @@ constexpr MergeTables make_merge_tables() {
 
 constexpr MergeTables kMerge = make_merge_tables();
 
+// The outermost string's modes over 32 pairs, four pairs a table step: the
+// mode each pair is read in, most significant bit first; `mode` and
+// `other_seen` go on to the next pairs.
+inline uint32_t adapt_by_tables(uint32_t mixed, uint32_t others, uint32_t& mode,
+                                uint32_t& other_seen) {
+  uint32_t modes = 0;
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    uint32_t step = kMerge.adapt[other_seen][(mixed >> shift) & 15][(others >> shift) & 15];
+    modes |= ((mode ? 15 : 0) ^ (step & 15)) << shift;
+    mode ^= (step >> 4) & 1;
+    other_seen = (step >> 5) & 1;
+  }
+  return modes;
+}
+
 // The bit steps of the merge through the tables, on any processor.
 struct TableBits {
   static uint32_t ones(uint32_t x) {
@@ -101,6 +116,10 @@ struct TableBits {
       word <<= kMerge.ones[nibble];
     }
     return placed;
+  }
+  static uint32_t adapt(uint32_t mixed, uint32_t others, uint32_t, uint32_t& mode,
+                        uint32_t& other_seen) {
+    return adapt_by_tables(mixed, others, mode, other_seen);
   }
 };
 
@@ -168,15 +187,7 @@ inline uint32_t merge_pairs(BitArea& area, const PairMerge& merge) {
     const uint32_t rising = mixed_bits.deposit(mixed);  // mixed pairs that are 01
     const uint32_t others = pair_bits & ~mixed;
     uint32_t modes = mode ? 0xFFFFFFFF : 0;  // the mode each pair is read in
-    if (merge.outermost) {
-      modes = 0;
-      for (int shift = 28; shift >= 0; shift -= 4) {
-        uint32_t step = kMerge.adapt[other_seen][(mixed >> shift) & 15][(others >> shift) & 15];
-        modes |= ((mode ? 15 : 0) ^ (step & 15)) << shift;
-        mode ^= (step >> 4) & 1;
-        other_seen = (step >> 5) & 1;
-      }
-    }
+    if (merge.outermost) modes = Bits::adapt(mixed, others, stored, mode, other_seen);
     const uint32_t kinds = (modes ^ others) & ~mixed;  // both bits of every equal pair
     const uint32_t first = (kinds | (mixed & ~rising)) & stored;
     const uint32_t second = (kinds | rising) & stored;
@@ -218,6 +229,61 @@ struct DepositBits {
     // No targets: any bits, none placed.
     const uint32_t count = ones(targets);
     return place(static_cast<uint32_t>(word >> ((64 - count) & 63)), targets);
+  }
+  // The bits of `bits` at the 1 bits of `mask`, lowest first, packed.
+  static uint32_t gather(uint32_t bits, uint32_t mask) {
+    uint32_t packed;
+    asm("pext %2, %1, %0" : "=r"(packed) : "r"(bits), "rm"(mask));
+    return packed;
+  }
+  // The modes of the outermost string over 32 pairs without a step per four
+  // pairs: among the equal pairs alone, in order, the mode flips at the
+  // second, fourth, ... pair of every run of other pairs (a run that goes
+  // on from the pairs before counts the one left over there). Found for
+  // both ways the pairs before may end, so that only a choice waits for them.
+  static uint32_t adapt(uint32_t mixed, uint32_t others, uint32_t stored, uint32_t& mode,
+                        uint32_t& other_seen) {
+    const uint32_t equal = ~mixed & stored;
+    const uint32_t count = ones(equal);
+    if (count == 0) return mode ? 0xFFFFFFFF : 0;
+    // The equal pairs' other bits, first pair lowest, after a bit for the
+    // pair left over before.
+    const uint32_t order = reversed(equal);
+    const uint64_t run_bits = uint64_t{gather(reversed(others), order)} << 1;
+    const uint64_t flips_after_none = run_flips(run_bits) >> 1;
+    const uint64_t flips_after_one = run_flips(run_bits | 1) >> 1;
+    const uint32_t flips = static_cast<uint32_t>(other_seen ? flips_after_one : flips_after_none);
+    // The mode of each equal pair: the flips before it.
+    uint32_t before = flips;
+    before ^= before << 1;
+    before ^= before << 2;
+    before ^= before << 4;
+    before ^= before << 8;
+    before ^= before << 16;
+    before <<= 1;
+    const uint32_t modes = reversed(place(before ^ (mode ? 0xFFFFFFFF : 0), order));
+    const uint32_t last = count - 1;
+    mode ^= ones(flips) & 1;
+    other_seen = static_cast<uint32_t>((run_bits >> (last + 1)) & ~(flips >> last) & 1);
+    return modes;
+  }
+
+ private:
+  static uint32_t reversed(uint32_t x) {
+    x = __builtin_bswap32(x);
+    x = (x >> 4 & 0x0F0F0F0Fu) | (x & 0x0F0F0F0Fu) << 4;
+    x = (x >> 2 & 0x33333333u) | (x & 0x33333333u) << 2;
+    return (x >> 1 & 0x55555555u) | (x & 0x55555555u) << 1;
+  }
+  // In a string of bits, first bit lowest, the second, fourth, ... bit of
+  // every run of 1 bits: the runs that start at an even bit flip at their
+  // odd bits, the others at their even bits. Adding a run's first bit
+  // carries through the whole run.
+  static uint64_t run_flips(uint64_t x) {
+    constexpr uint64_t kEven = 0x5555555555555555ull;
+    const uint64_t starts = x & ~(x << 1);
+    const uint64_t even_runs = x & ~(x + (starts & kEven));
+    return (even_runs & ~kEven) | (x & ~even_runs & kEven);
   }
 };
 
