@@ -53,6 +53,20 @@ uint32_t byte_by_byte(const std::vector<uint8_t>& data) {
   return s[0] | s[1] << 8 | s[2] << 16 | static_cast<uint32_t>(s[3]) << 24;
 }
 
+TEST(EntryChecksum, LongPiecesOfBytesThatCarryAgreeWithTheByteByByteRule) {
+  // Byte 255 with its exclusive-or of 0 adds a carry out of nearly every
+  // state byte; a piece of 40,000 of them, and of mixed bytes, in one update.
+  std::mt19937 rng(5);
+  std::vector<uint8_t> mixed(40000);
+  for (uint8_t& b : mixed) b = static_cast<uint8_t>(rng() % 3 == 0 ? 255 : rng());
+  for (const std::vector<uint8_t>& data : {std::vector<uint8_t>(40000, 255), mixed}) {
+    EntryChecksum whole;
+    whole.start();
+    whole.update(data.data(), data.size());
+    EXPECT_EQ(whole.value(), byte_by_byte(data));
+  }
+}
+
 TEST(EntryChecksum, AgreesWithTheByteByByteRuleForEveryLengthAndPieces) {
   std::mt19937 rng(17);
   std::vector<uint8_t> data(3000);
