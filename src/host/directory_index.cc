@@ -157,10 +157,10 @@ DirectoryIndex::Kept* DirectoryIndex::find_kept(const struct stat& status) {
   return nullptr;
 }
 
-DirectoryIndex::Kept& DirectoryIndex::kept(int directory_fd) {
-  struct stat status;
+DirectoryIndex::Kept& DirectoryIndex::kept(int directory_fd, const struct stat* known) {
   unreadable_ = {};
-  if (::fstat(directory_fd, &status) != 0) return unreadable_;
+  if (known == nullptr) return unreadable_;
+  const struct stat& status = *known;
   if (Kept* entry = find_kept(status)) {
     if (entry->settled && same_time(entry->modified, status.st_mtim) &&
         same_time(entry->changed, status.st_ctim)) {
@@ -181,7 +181,12 @@ DirectoryIndex::Kept& DirectoryIndex::kept(int directory_fd) {
 }
 
 const DirectoryView& DirectoryIndex::view(int directory_fd) {
-  Kept& entry = kept(directory_fd);
+  struct stat status;
+  return view(directory_fd, ::fstat(directory_fd, &status) == 0 ? &status : nullptr);
+}
+
+const DirectoryView& DirectoryIndex::view(int directory_fd, const struct stat* status) {
+  Kept& entry = kept(directory_fd, status);
   if (aliases_ && !entry.view.aliased && &entry != &unreadable_) {
     entry.view.give_aliases(aliases_given_[{entry.device, entry.inode}]);
   }
@@ -189,7 +194,13 @@ const DirectoryView& DirectoryIndex::view(int directory_fd) {
 }
 
 std::optional<std::string> DirectoryIndex::spelling(int directory_fd, const FcbName& name) {
-  const DirectoryView& names = view(directory_fd);
+  struct stat status;
+  return spelling(directory_fd, ::fstat(directory_fd, &status) == 0 ? &status : nullptr, name);
+}
+
+std::optional<std::string> DirectoryIndex::spelling(int directory_fd, const struct stat* status,
+                                                    const FcbName& name) {
+  const DirectoryView& names = view(directory_fd, status);
   const auto found = names.by_form.find(name);
   if (found != names.by_form.end()) return chosen_spelling(found->second, host_spelling(name));
   const auto alias = names.by_alias.find(name);

@@ -72,6 +72,10 @@ class DirectoryIndex {
 
   // The host entry a DOS file name stands for.
   std::optional<std::string> spelling(int directory_fd, const FcbName& name);
+  // The same, given the directory's status taken for the operation (null:
+  // it could not be read).
+  std::optional<std::string> spelling(int directory_fd, const struct stat* status,
+                                      const FcbName& name);
   // The host entry a component of a typed path stands for: any host name
   // whose code page 437 spelling, a-z upper-cased, is the component's.
   std::optional<std::string> component(int directory_fd, const std::string& component);
@@ -103,7 +107,8 @@ class DirectoryIndex {
   static constexpr size_t kDirectoriesKept = 8;
 
   // The kept view of the directory, read anew when it changed since.
-  Kept& kept(int directory_fd);
+  Kept& kept(int directory_fd, const struct stat* status);
+  const DirectoryView& view(int directory_fd, const struct stat* status);
   // The kept entry of a directory whatever its times, moved to the front.
   Kept* find_kept(const struct stat& status);
   void note_change(int directory_fd, const std::string& host_name, bool added);

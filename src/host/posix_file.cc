@@ -67,8 +67,12 @@ void PosixFile::set_stamp(DosStamp stamp) { stamp_ = stamp; }
 bool PosixFile::apply_stamp() {
   if (fd_ < 0) return false;
   if (!stamp_) return true;
-  const time_t time = host_time_of(*stamp_);
-  const struct timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};  // access time stays
+  if (!converted_stamp_ || converted_stamp_->time != stamp_->time ||
+      converted_stamp_->date != stamp_->date) {
+    converted_time_ = host_time_of(*stamp_);
+    converted_stamp_ = stamp_;
+  }
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {converted_time_, 0}};  // access time stays
   return ::futimens(fd_, times) == 0;
 }
 

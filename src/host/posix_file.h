@@ -47,6 +47,10 @@ class PosixFile : public File {
 
   int fd_;
   std::optional<DosStamp> stamp_;
+  // The host time of the stamp applied last: a file stamped after every
+  // entry (the archive) converts each new stamp once.
+  std::optional<DosStamp> converted_stamp_;
+  time_t converted_time_ = 0;
 };
 
 }  // namespace zop::host

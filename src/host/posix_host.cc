@@ -41,12 +41,12 @@ std::optional<std::string> host_variable(const std::string& name) {
 
 // Keeps an open descriptor only when it is a regular file (the open itself
 // never blocks, so a FIFO or a device is refused without waiting), and makes
-// its transfers blocking again.
-std::unique_ptr<File> regular_file(int fd) {
+// its transfers blocking again. `flags` are those it was opened with (of
+// which F_SETFL changes only the status flags).
+std::unique_ptr<File> regular_file(int fd, int flags) {
   if (fd < 0) return nullptr;
   struct stat status;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
       ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return nullptr;
@@ -71,6 +71,18 @@ std::unique_ptr<File> emptied(std::unique_ptr<File> file) {
   if (file && !file->set_size(0)) return nullptr;
   return file;
 }
+
+// The status of a drive's directory, taken once for the lookups of one
+// operation (the run's own files and the names of the directory).
+class DirectoryStatus {
+ public:
+  explicit DirectoryStatus(int fd) : known_(::fstat(fd, &status_) == 0) {}
+  const struct stat* status() const { return known_ ? &status_ : nullptr; }
+
+ private:
+  struct stat status_ {};
+  bool known_;
+};
 
 bool owner_may_write(const EntryInfo& info) { return (info.status.st_mode & S_IWUSR) != 0; }
 
@@ -152,13 +164,16 @@ class PosixHost : public Host {
     if (d == nullptr || !name) return nullptr;
     const int access = mode == OpenMode::kRead ? O_RDONLY : O_RDWR;
     const std::string run_name = host_spelling(*name);
-    if (run_files_.holds(d->fd(), run_name)) {
+    const DirectoryStatus directory(d->fd());
+    if (run_files_.holds(directory.status(), run_name)) {
       if (std::unique_ptr<File> held = run_files_.open_held(d->fd(), run_name)) return held;
-      return regular_file(run_files_.open(d->fd(), run_name, access | kOpenFlags));
+      return regular_file(run_files_.open(d->fd(), run_name, access | kOpenFlags),
+                          access | kOpenFlags);
     }
-    const std::optional<std::string> spelling = index_.spelling(d->fd(), *name);
+    const std::optional<std::string> spelling = index_.spelling(d->fd(), directory.status(), *name);
     if (!spelling) return nullptr;
-    return regular_file(::openat(d->fd(), spelling->c_str(), access | kOpenFlags));
+    return regular_file(::openat(d->fd(), spelling->c_str(), access | kOpenFlags),
+                        access | kOpenFlags);
   }
 
   std::unique_ptr<File> create(int drive, const std::string& dos_name, CreateMode mode,
@@ -178,14 +193,15 @@ class PosixHost : public Host {
         return reuse_work_file(dir, *existing);
       case CreateMode::kTruncate:
         if (!existing) return create_new(dir, fresh, file_mode(attribute));
-        return emptied(regular_file(::openat(dir, existing->c_str(), O_RDWR | kOpenFlags)));
+        return emptied(regular_file(::openat(dir, existing->c_str(), O_RDWR | kOpenFlags),
+                                    O_RDWR | kOpenFlags));
       case CreateMode::kRunFileInMemory:
         return run_files_.create_held(dir, fresh);
       case CreateMode::kRunFile: {
         // A current listing without hidden entries spares the search for
         // stale ones.
         std::unique_ptr<File> file =
-            regular_file(run_files_.create(dir, fresh, index_.view(dir).hidden_seen));
+            regular_file(run_files_.create(dir, fresh, index_.view(dir).hidden_seen), O_RDWR);
         // The run's hidden area may have been made there.
         index_.hidden_changed(dir);
         return file;
@@ -200,10 +216,11 @@ class PosixHost : public Host {
     const Drive* d = drives_.find(drive);
     const std::optional<FcbName> name = parse_dos_name(dos_name);
     if (d == nullptr || !name) return false;
-    if (run_files_.holds(d->fd(), host_spelling(*name))) {
+    const DirectoryStatus directory(d->fd());
+    if (run_files_.holds(directory.status(), host_spelling(*name))) {
       return run_files_.remove(d->fd(), host_spelling(*name));
     }
-    const std::optional<std::string> spelling = index_.spelling(d->fd(), *name);
+    const std::optional<std::string> spelling = index_.spelling(d->fd(), directory.status(), *name);
     if (!spelling) return false;
     const std::optional<EntryInfo> info = inspect(d->fd(), *spelling);
     if (!info || info->kind != EntryKind::kFile || !owner_may_write(*info)) return false;
@@ -271,14 +288,15 @@ class PosixHost : public Host {
     const Drive* d = drives_.find(drive);
     const std::optional<FcbName> name = parse_dos_name(dos_name);
     if (d == nullptr || !name) return std::nullopt;
+    const DirectoryStatus directory(d->fd());
     if (const std::optional<struct stat> status =
-            run_files_.status(d->fd(), host_spelling(*name))) {
+            run_files_.status(directory.status(), host_spelling(*name))) {
       EntryInfo info;
       info.kind = EntryKind::kFile;
       info.status = *status;
       return make_dir_entry(*name, info);
     }
-    const std::optional<std::string> spelling = index_.spelling(d->fd(), *name);
+    const std::optional<std::string> spelling = index_.spelling(d->fd(), directory.status(), *name);
     if (!spelling) return std::nullopt;
     const std::optional<EntryInfo> info = inspect(d->fd(), *spelling);
     if (!info || !admitted(info->kind, attribute_mask)) return std::nullopt;
@@ -425,7 +443,7 @@ class PosixHost : public Host {
   // A new file: never through a planted link, never over another file.
   std::unique_ptr<File> create_new(int dir, const std::string& host_name, mode_t mode) {
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags;
-    std::unique_ptr<File> file = regular_file(::openat(dir, host_name.c_str(), flags, mode));
+    std::unique_ptr<File> file = regular_file(::openat(dir, host_name.c_str(), flags, mode), flags);
     if (file) index_.added(dir, host_name);
     return file;
   }
@@ -461,7 +479,7 @@ class PosixHost : public Host {
       ::close(fd);
       return nullptr;
     }
-    return emptied(regular_file(fd));
+    return emptied(regular_file(fd, O_RDWR | O_NOFOLLOW | kOpenFlags));
   }
 
   // Walks a "\" separated path from the drive's current directory. With

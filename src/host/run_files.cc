@@ -124,9 +124,13 @@ RunFiles::~RunFiles() {
 RunFiles::Area* RunFiles::find(int directory_fd) {
   if (areas_.empty()) return nullptr;  // most lookups come before any work file
   const std::optional<struct stat> status = status_of(directory_fd);
-  if (!status) return nullptr;
+  return status ? find(&*status) : nullptr;
+}
+
+RunFiles::Area* RunFiles::find(const struct stat* directory) {
+  if (areas_.empty() || directory == nullptr) return nullptr;
   for (Area& area : areas_) {
-    if (area.device == status->st_dev && area.inode == status->st_ino) return &area;
+    if (area.device == directory->st_dev && area.inode == directory->st_ino) return &area;
   }
   return nullptr;
 }
@@ -234,7 +238,13 @@ std::unique_ptr<File> RunFiles::open_held(int directory_fd, const std::string& n
 }
 
 bool RunFiles::holds(int directory_fd, const std::string& name) {
-  const Area* area = find(directory_fd);
+  if (areas_.empty()) return false;
+  const std::optional<struct stat> status = status_of(directory_fd);
+  return status && holds(&*status, name);
+}
+
+bool RunFiles::holds(const struct stat* directory, const std::string& name) {
+  const Area* area = find(directory);
   return area != nullptr && (area->files.count(name) != 0 || area->unnamed.count(name) != 0 ||
                              area->held.count(name) != 0);
 }
@@ -250,7 +260,13 @@ int RunFiles::open(int directory_fd, const std::string& name, int flags) {
 }
 
 std::optional<struct stat> RunFiles::status(int directory_fd, const std::string& name) {
-  const Area* area = find(directory_fd);
+  if (areas_.empty()) return std::nullopt;
+  const std::optional<struct stat> directory = status_of(directory_fd);
+  return directory ? status(&*directory, name) : std::nullopt;
+}
+
+std::optional<struct stat> RunFiles::status(const struct stat* directory, const std::string& name) {
+  const Area* area = find(directory);
   if (area == nullptr) return std::nullopt;
   if (const auto held = area->unnamed.find(name); held != area->unnamed.end()) {
     return status_of(held->second);

@@ -46,9 +46,13 @@ class RunFiles {
   std::unique_ptr<File> open_held(int directory_fd, const std::string& name);
   // Whether the directory has a run file of that name.
   bool holds(int directory_fd, const std::string& name);
+  // The same for the directory of that status (null: it could not be read),
+  // taken once for several lookups of one operation.
+  bool holds(const struct stat* directory, const std::string& name);
   // Opens the run file (`flags` as for open); -1 when it fails.
   int open(int directory_fd, const std::string& name, int flags);
   std::optional<struct stat> status(int directory_fd, const std::string& name);
+  std::optional<struct stat> status(const struct stat* directory, const std::string& name);
   bool remove(int directory_fd, const std::string& name);
 
  private:
@@ -66,6 +70,7 @@ class RunFiles {
   };
 
   Area* find(int directory_fd);
+  Area* find(const struct stat* directory);
   // The run's area for the directory, found or new; a new one has no place
   // on the disk yet.
   Area* area_for(int directory_fd);

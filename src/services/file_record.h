@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "host/host.h"
 #include "host/name_record.h"
@@ -18,7 +19,10 @@ struct FileRecord {
   host::NameRecord name;
   uint64_t position = 0;  // reads and writes start here and advance it
   uint64_t size = 0;      // as found when opened; grows with writes
-  host::DosStamp stamp;   // as found when opened
+  // The size of the file itself while it is known (the archive without
+  // volumes): set by the opening, the writes and the size changes of the
+  // file services, forgotten after a failure answered Ignore.
+  std::optional<uint64_t> size_on_disk;
   DeviceMode device = DeviceMode::kNone;
   bool open = false;
   // The archive records with volumes: which volume is open, counted from the

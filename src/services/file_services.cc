@@ -132,14 +132,7 @@ bool FileServices::create_level(uint8_t drive, const std::string& level,
 std::unique_ptr<host::File> FileServices::open_in_directory(FileRecord& record,
                                                             host::OpenMode mode) {
   DirectoryVisit visit(*this, record.name);
-  std::string dos_name = record.name.dos_name();
-  std::unique_ptr<host::File> file = host_.open(record.name.drive, dos_name, mode);
-  if (file) {
-    if (auto entry = host_.find(record.name.drive, dos_name, kSeeEverything)) {
-      record.stamp = entry->stamp;
-    }
-  }
-  return file;
+  return host_.open(record.name.drive, record.name.dos_name(), mode);
 }
 
 bool FileServices::open_with_message(FileRecord& record, host::OpenMode mode,
@@ -149,7 +142,8 @@ bool FileServices::open_with_message(FileRecord& record, host::OpenMode mode,
   for (;;) {
     std::unique_ptr<host::File> file = open_in_directory(record, mode);
     if (file) {
-      record.size = file->size().value_or(0);
+      record.size_on_disk = file->size();
+      record.size = record.size_on_disk.value_or(0);
       record.file = std::move(file);
       record.position = 0;
       record.open = true;
@@ -164,7 +158,8 @@ bool FileServices::open(FileRecord& record, host::OpenMode mode) {
   if (&record == &archive_destination && replacement_pending_ &&
       record.volume < new_volumes_.size() && new_volumes_[record.volume].file) {
     record.file = std::move(new_volumes_[record.volume].file);
-    record.size = record.file->size().value_or(0);
+    record.size_on_disk = record.file->size();
+    record.size = record.size_on_disk.value_or(0);
     record.position = 0;
     record.open = true;
     return true;
@@ -189,6 +184,7 @@ bool FileServices::create(FileRecord& record, uint8_t attribute, host::CreateMod
   current_destination_ = &record;
   record.position = 0;
   record.size = 0;
+  record.size_on_disk.reset();
   if (record.device != DeviceMode::kNone) {
     record.name.set_name(record.device == DeviceMode::kConsole ? "CON" : "NUL");
     if (record.device == DeviceMode::kConsole) console_.line_end();
@@ -204,7 +200,7 @@ bool FileServices::create(FileRecord& record, uint8_t attribute, host::CreateMod
     }
     if (file) {
       record.file = std::move(file);
-      record.stamp = host_.now();
+      record.size_on_disk = 0;
       record.open = true;
       if (&record == &archive_source) start_source_volumes();
       return true;
@@ -281,6 +277,7 @@ void FileServices::cut_archive_back(uint64_t size, host::DosStamp stamp) {
   if (file == nullptr) return;
   file->set_size(size);
   record.size = record.position = size;
+  record.size_on_disk.reset();
   file->set_stamp(stamp);
   file->apply_stamp_now();
   if (reopened) reopened->close();
@@ -310,9 +307,8 @@ std::optional<FileServices::ReadAhead> FileServices::read_ahead(const host::Name
   }
   if (!file) return std::nullopt;
   const std::optional<host::ChangeStamp> stamp = file->change_stamp();
-  const std::optional<uint64_t> size = file->size();
-  if (!stamp || !size || *size > limit || stamp->size != *size) return std::nullopt;
-  ReadAhead copy{std::vector<uint8_t>(static_cast<size_t>(*size)), *stamp};
+  if (!stamp || stamp->size > limit) return std::nullopt;
+  ReadAhead copy{std::vector<uint8_t>(static_cast<size_t>(stamp->size)), *stamp};
   size_t done = 0;
   while (done < copy.bytes.size()) {
     const size_t got = file->read_at(done, copy.bytes.data() + done, copy.bytes.size() - done);
@@ -428,8 +424,19 @@ size_t FileServices::write(FileRecord& record, const uint8_t* buffer, size_t cou
 
 void FileServices::truncate(FileRecord& record) {
   if (!record.file) return;
+  // The archive's size is set after each entry and again as it is dated: a
+  // file of that size already is left alone.
+  const bool known = &record == &archive_destination && !settings_.multi_volume;
+  if (known && record.size_on_disk == record.position) {
+    record.size = record.position;
+    return;
+  }
+  record.size_on_disk = record.position;
   while (!record.file->set_size(record.position)) {
-    if (recover(kCantWrite, record.name) == Recovery::kIgnore) break;
+    if (recover(kCantWrite, record.name) == Recovery::kIgnore) {
+      record.size_on_disk.reset();
+      break;
+    }
   }
   record.size = record.position;
 }
@@ -458,9 +465,11 @@ size_t FileServices::write_file(FileRecord& record, const uint8_t* buffer, size_
       // layout of everything after it).
       record.position += count - done;
       done = count;
+      record.size_on_disk.reset();
     }
   }
   record.size = std::max(record.size, record.position);
+  if (record.size_on_disk) record.size_on_disk = std::max(*record.size_on_disk, record.position);
   return done;
 }
 
@@ -658,7 +667,7 @@ bool FileServices::create_replacement_archive() {
   record.file = std::move(file);
   record.position = 0;
   record.size = 0;
-  record.stamp = host_.now();
+  record.size_on_disk = 0;
   record.open = true;
   replacement_pending_ = true;
   surplus_after_commit_ = false;
