@@ -52,11 +52,16 @@ uint32_t MatchFinder::read_into(uint8_t* buffer, uint32_t count) {
 }
 
 void MatchFinder::prepare(std::span<const uint8_t> dictionary) {
-  std::fill(pair_head_.begin(), pair_head_.end(), 0);
-  std::fill(run_head_.begin(), run_head_.end(), 0);
-  std::fill(pair_count_.begin(), pair_count_.end(), 0);
-  std::fill(triples_.begin(), triples_.end(), TripleBucket{});
-  std::fill(window_.begin(), window_.end(), 0);
+  // The tables of a new finder are clear already (for a short file, clearing
+  // them again was most of its tokenising pass).
+  if (prepared_) {
+    std::fill(pair_head_.begin(), pair_head_.end(), 0);
+    std::fill(run_head_.begin(), run_head_.end(), 0);
+    std::fill(pair_count_.begin(), pair_count_.end(), 0);
+    std::fill(triples_.begin(), triples_.end(), TripleBucket{});
+    std::fill(window_.begin(), window_.end(), 0);
+  }
+  prepared_ = true;
   records_ = RecordTable{};
   clear_ring();
   newest_ = 0;

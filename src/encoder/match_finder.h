@@ -192,6 +192,7 @@ class MatchFinder {
     uint16_t count = 0;
   };
   std::vector<TripleBucket> triples_;
+  bool prepared_ = false;  // prepare() ran before: the tables may hold entries
 
   RecordTable records_;
   std::array<Candidate, kRingSize> ring_{};
