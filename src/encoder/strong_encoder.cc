@@ -173,12 +173,19 @@ class EntryRun {
 
   // Encodes one block from `position`, within the segment ending at `end`;
   // returns the bytes it covers. The first round parses the rest of the
-  // segment and fixes the block's stretch; the later ones parse that stretch.
+  // segment (after the first block only as far as a quarter beyond the
+  // previous block's length) and fixes the block's stretch; the later ones
+  // parse that stretch.
   // After an even round the next prices take the planes block-wide, after an
   // odd one plane by plane (and so does the next block's first round).
   uint32_t encode_block(uint64_t position, uint64_t end) {
     const uint32_t index = static_cast<uint32_t>(position - segment_start_);
     uint32_t stretch = static_cast<uint32_t>(end - position);
+    if (last_block_bytes_ > 0) {
+      // The first round need not parse far beyond where the block will be
+      // full; the previous block's length with a quarter more will do.
+      stretch = std::min(stretch, last_block_bytes_ + last_block_bytes_ / 4);
+    }
     alias_at_.assign(stretch, state_.alias);
     MeasuredBlock best;
     MeasuredBlock trial;
@@ -216,6 +223,7 @@ class EntryRun {
     state_ = best.built.after;
     costs_ = price_block(best.built.symbols, best.parts, pair_split(), settings_.format.old_format,
                          PlanePricing::kPerPlane);
+    last_block_bytes_ = best.built.bytes;
     return best.built.bytes;
   }
 
@@ -238,6 +246,7 @@ class EntryRun {
   SymbolCosts costs_;
   CodingState state_{codec::kInitialAlias, codec::kInitialLastDistance};
   uint64_t segment_start_ = 0;
+  uint32_t last_block_bytes_ = 0;
   std::vector<FoundMatch> matches_;
   std::vector<uint32_t> offsets_;
   std::vector<uint8_t> alias_at_;

@@ -11,8 +11,9 @@
 // block's symbols until the block is full, written to a counting sink, and
 // its symbol counts priced for the next round; the round with the fewest
 // bits per byte is written, its table groups taking the codes that cost
-// least with their tables (strong_table_fit). The first round fixes the stretch, the later
-// ones parse the same stretch again. Turning a parse into symbols makes the
+// least with their tables (strong_table_fit). The first round fixes the
+// stretch (it parses up to a quarter beyond the previous block's length),
+// the later ones parse the same stretch again. Turning a parse into symbols makes the
 // remaining choices by cost: each match's distance in its cheapest form
 // (direct, relative to the last distance, or class), a long value of 64 to
 // 79 directly or as a class, and at an escape the new alias byte that the
