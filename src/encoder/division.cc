@@ -8,14 +8,16 @@ namespace zop::encoder {
 namespace {
 
 // The two histograms beside the current position p, the w symbols up to p
-// and the w symbols after it, and their score.
+// and the w symbols after it, and their score: twice the sum over the symbols
+// of |left count - right count|. Only each symbol's difference of counts is
+// kept, which is all the score depends on.
 class SlidingScore {
  public:
   SlidingScore(std::span<const uint8_t> symbols, uint32_t width, int alphabet_size)
-      : symbols_(symbols), width_(width), left_(alphabet_size, 0), right_(alphabet_size, 0) {
+      : symbols_(symbols), width_(width), difference_(alphabet_size, 0) {
     uint32_t k = static_cast<uint32_t>(symbols.size());
-    change(symbols[0], +1, 0);
-    for (uint32_t i = 1; i <= std::min(width, k - 1); ++i) change(symbols[i], 0, +1);
+    change(symbols[0], +1);
+    for (uint32_t i = 1; i <= std::min(width, k - 1); ++i) change(symbols[i], -1);
   }
 
   uint32_t score() const { return score_; }
@@ -25,24 +27,24 @@ class SlidingScore {
   void advance(uint32_t p) {
     uint32_t k = static_cast<uint32_t>(symbols_.size());
     if (p + 1 >= k) return;
-    change(symbols_[p + 1], +1, -1);
-    if (p + 1 >= width_) change(symbols_[p + 1 - width_], -1, 0);
-    if (p + 1 + width_ < k) change(symbols_[p + 1 + width_], 0, +1);
+    change(symbols_[p + 1], +2);
+    if (p + 1 >= width_) change(symbols_[p + 1 - width_], -1);
+    if (p + 1 + width_ < k) change(symbols_[p + 1 + width_], -1);
   }
 
  private:
-  void change(uint8_t symbol, int left_step, int right_step) {
-    int before = std::abs(left_[symbol] - right_[symbol]);
-    left_[symbol] += left_step;
-    right_[symbol] += right_step;
-    int after = std::abs(left_[symbol] - right_[symbol]);
+  // `step` is added to the symbol's left count minus its right count.
+  void change(uint8_t symbol, int step) {
+    int& difference = difference_[symbol];
+    const int before = std::abs(difference);
+    difference += step;
+    const int after = std::abs(difference);
     score_ = static_cast<uint32_t>(static_cast<int64_t>(score_) + 2 * (after - before));
   }
 
   std::span<const uint8_t> symbols_;
   uint32_t width_;
-  std::vector<int> left_;
-  std::vector<int> right_;
+  std::vector<int> difference_;
   uint32_t score_ = 0;
 };
 
