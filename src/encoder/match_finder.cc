@@ -87,7 +87,7 @@ void MatchFinder::prepare(std::span<const uint8_t> dictionary) {
   for (uint32_t k = 0; k < m; ++k) put(first + k, dictionary[k]);
   for (uint32_t k = 0; k < m; ++k) {
     const uint16_t q = static_cast<uint16_t>(first + k);
-    const uint8_t bytes[3] = {win(q), win(q + 1u), win(q + 2u)};
+    const uint8_t* bytes = window_.data() + q;
     if (bytes[0] != bytes[1]) insert(q, bytes, kMaxDistance);
   }
   oldest_ = first;
@@ -182,10 +182,7 @@ MatchFinder::Link MatchFinder::no_link(uint16_t q) {
 }
 
 // A position entered into the chains leaves the window (or is taken back).
-void MatchFinder::leave_triples(uint16_t q) {
-  const uint8_t bytes[3] = {win(q), win(q + 1u), win(q + 2u)};
-  --triples_[triple_hash(bytes)].count;
-}
+void MatchFinder::leave_triples(uint16_t q) { --triples_[triple_hash(window_.data() + q)].count; }
 
 MatchFinder::Link MatchFinder::link(uint16_t q, uint16_t c, uint32_t distance) {
   triple_link_[q] = c;
@@ -217,7 +214,7 @@ void MatchFinder::leave_kept_out(uint32_t p) {
   for (uint16_t back : {2, 1}) {
     const uint16_t q = static_cast<uint16_t>(w_ - back);
     if (back > window_size()) continue;
-    const uint8_t bytes[3] = {win(q), win(q + 1u), win(q + 2u)};
+    const uint8_t* bytes = window_.data() + q;
     if (bytes[0] != bytes[1]) insert(q, bytes, window_size());
   }
   previous_length_ = 0;
@@ -297,9 +294,19 @@ uint32_t MatchFinder::compare(uint32_t p, uint16_t start, uint32_t distance,
   return k;
 }
 
+// Read backward from q - 1 through the window's second copy, eight bytes at
+// a time.
 bool MatchFinder::preceded_by_run(uint16_t q, uint8_t b, uint32_t count) const {
-  for (uint32_t k = 1; k <= count; ++k) {
-    if (win(q - k) != b) return false;
+  const uint8_t* end = window_.data() + q + kWindowSize;
+  const uint64_t pattern = 0x0101010101010101ull * b;
+  for (; count >= 8; count -= 8) {
+    end -= 8;
+    uint64_t eight;
+    std::memcpy(&eight, end, 8);
+    if (eight != pattern) return false;
+  }
+  for (; count != 0; --count) {
+    if (*--end != b) return false;
   }
   return true;
 }
@@ -463,9 +470,8 @@ bool MatchFinder::pair_chain_is_shorter(const uint8_t* here, uint32_t m, const u
                                         const ChainWalk& walk) const {
   constexpr uint32_t kShorterFactor = 4;
   if (walk.distance < m || here[m - 1] == here[m]) return false;
-  const uint32_t triple_bound =
-      std::min<uint32_t>(walk.budget, pair_count_[pair_of(sought[0], sought[1])]);
-  return pair_count_[pair_of(here[m - 1], here[m])] * kShorterFactor < triple_bound;
+  const uint32_t shorter = pair_count_[pair_of(here[m - 1], here[m])] * kShorterFactor;
+  return shorter < walk.budget && shorter < pair_count_[pair_of(sought[0], sought[1])];
 }
 
 // Moves the walk on to the next candidate of the triple chain that the

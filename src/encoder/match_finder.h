@@ -26,7 +26,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -101,12 +103,20 @@ class MatchFinder {
   void examine(uint32_t p, uint32_t chunk_start);
   void leave_kept_out(uint32_t p);
   void take_back(uint16_t q);
+  // `bytes` are the position's bytes, four of them readable.
   Link insert(uint16_t q, const uint8_t* bytes, uint32_t distance_limit);
   Link link(uint16_t q, uint16_t c, uint32_t distance);
   Link no_link(uint16_t q);
   void leave_triples(uint16_t q);
+  // Reads four bytes from `bytes`, hashes the first three.
   static uint32_t triple_hash(const uint8_t* bytes) {
-    const uint32_t triple = bytes[0] | bytes[1] << 8 | bytes[2] << 16;
+    uint32_t triple;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&triple, bytes, 4);
+      triple &= 0xFFFFFF;
+    } else {
+      triple = bytes[0] | bytes[1] << 8 | bytes[2] << 16;
+    }
     return (triple * 2654435761u) >> (32 - kTripleHashBits);
   }
   bool decide_search(uint32_t p, bool marked);

@@ -52,5 +52,17 @@ TEST(MatchFinder, RunIsFoundPastManyPositionsOfItsPairThatEndNoRun) {
   EXPECT_EQ(records[814].distance_costs[0], 18);  // bsr(813) + 9
 }
 
+TEST(MatchFinder, RunFollowedByItsBytesSkipsAShorterRunOfTheSameEnd) {
+  // At 41 a run of 20 'a' then "bc": the nearer run of 12 before "bc" is
+  // too short, the one at 1 gives the 22 bytes up to 'S'.
+  const std::string text = "x" + std::string(20, 'a') + "bcQy" + std::string(12, 'a') + "bcRz" +
+                           std::string(20, 'a') + "bcS";
+  const RecordTable records = records_of(bytes_of(text));
+  EXPECT_EQ(records[41].length(), 22u);
+  // Every shorter length too comes from 40 back (bsr(40) + 9), none from the
+  // short run 24 back.
+  EXPECT_EQ(records[41].distance_costs, (std::array<uint8_t, 8>{14, 14, 14, 14, 14, 14, 14, 14}));
+}
+
 }  // namespace
 }  // namespace zop::encoder
