@@ -195,8 +195,12 @@ class PosixHost : public Host {
         if (!existing) return create_new(dir, fresh, file_mode(attribute));
         return emptied(regular_file(::openat(dir, existing->c_str(), O_RDWR | kOpenFlags),
                                     O_RDWR | kOpenFlags));
-      case CreateMode::kRunFileInMemory:
-        return run_files_.create_held(dir, fresh);
+      case CreateMode::kRunFileInMemory: {
+        std::unique_ptr<File> file =
+            run_files_.create_held(dir, fresh, index_.view(dir).hidden_seen);
+        index_.hidden_changed(dir);
+        return file;
+      }
       case CreateMode::kRunFile: {
         // A current listing without hidden entries spares the search for
         // stale ones.

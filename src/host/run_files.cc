@@ -220,9 +220,12 @@ int RunFiles::create(int directory_fd, const std::string& name, bool hidden_seen
   return fd;
 }
 
-std::unique_ptr<File> RunFiles::create_held(int directory_fd, const std::string& name) {
+std::unique_ptr<File> RunFiles::create_held(int directory_fd, const std::string& name,
+                                            bool hidden_seen) {
+  const bool first = find(directory_fd) == nullptr;
   Area* area = area_for(directory_fd);
   if (area == nullptr) return nullptr;
+  if (first && hidden_seen) reclaim_stale_areas(directory_fd);
   std::shared_ptr<HeldBytes>& held = area->held[name];
   if (!held) held = std::make_shared<HeldBytes>();
   held->empty();

@@ -40,8 +40,10 @@ class RunFiles {
   // listing of the directory found no hidden entry, so none is stale there.
   int create(int directory_fd, const std::string& name, bool hidden_seen = true);
   // The same in the process's memory (host/held_file.h); null when the
-  // directory cannot be told.
-  std::unique_ptr<File> create_held(int directory_fd, const std::string& name);
+  // directory cannot be told. The first one for a directory also removes
+  // what killed runs left there (`hidden_seen` as for create()).
+  std::unique_ptr<File> create_held(int directory_fd, const std::string& name,
+                                    bool hidden_seen = true);
   // The run file `name` of the directory held in memory; null for any other.
   std::unique_ptr<File> open_held(int directory_fd, const std::string& name);
   // Whether the directory has a run file of that name.

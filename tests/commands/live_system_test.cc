@@ -7,8 +7,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <thread>
@@ -287,6 +289,27 @@ CliResult timed_run(CliSandbox& sandbox, const std::vector<std::string>& argumen
   took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                start);
   return result;
+}
+
+// A replacement a killed run had named on its way into place, and an area
+// it kept its work files in, go with the next run in the directory, also
+// with one that keeps its only work file in memory (T).
+TEST(LiveSystem, WhatAKilledRunLeftGoesWithTheNextRunThatKeepsNoFileOnTheDisk) {
+  CliSandbox sandbox;
+  sandbox.write_file("a.txt", numbered_lines(30));
+  ASSERT_EQ(sandbox.run({"a", "arc", "a.txt"}).exit_status, 0);
+  sandbox.write_file(".zop-new-k3Xq9RtzWb2m", "a replacement never put in place");
+  const fs::path stale_area = fs::path(sandbox.root()) / ".zop-run-Q7mKd2pLx8Za";
+  fs::create_directory(stale_area);
+  std::ofstream(stale_area / "ZOPSTMP2.TMP") << "tokens";
+  const CliResult tested = sandbox.run({"t", "arc"});
+  EXPECT_EQ(tested.exit_status, 0) << tested.output;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(sandbox.root())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "arc.zop"}));
 }
 
 // Runs killed with SIGKILL at random moments of an update or a deletion
