@@ -18,7 +18,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/bit_area.h"
 #include "codec/bit_reader.h"
@@ -67,8 +69,16 @@ class ExtraBitPlanes {
     uint32_t next_value(int value_class) {
       const uint32_t index = next[value_class];
       next[value_class] = index + (value_class != 0);
-      const uint64_t word = values[(index >> 2) & (kValueWords - 1)];
       const uint32_t mask = value_class != 0 ? 0xFFFF : 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Slot i of the words is the i-th 16-bit number in memory.
+        uint16_t slot;
+        std::memcpy(&slot,
+                    reinterpret_cast<const uint8_t*>(values) + 2 * (index & (4 * kValueWords - 1)),
+                    2);
+        return slot & mask;
+      }
+      const uint64_t word = values[(index >> 2) & (kValueWords - 1)];
       return static_cast<uint32_t>(word >> (16 * (index & 3))) & mask;
     }
   };

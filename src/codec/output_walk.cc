@@ -12,10 +12,12 @@ namespace zop::codec {
 namespace {
 
 // What a distance symbol of the current format stands for, as one lookup:
-// d = ((top | extra bits) + offset + (last d & relative)) in 16 bits.
+// d = base + extra bits + (last d & relative) in 16 bits. A class symbol's
+// leading value has zeros where its extra bits go, and a value has no more
+// bits than its class, so adding them is placing them.
 struct DistanceCode {
-  uint16_t top;       // the symbol itself, or a class symbol's leading value
-  uint16_t offset;    // 0, -75 for a relative symbol, 32 for a class symbol
+  uint16_t base;      // the symbol itself, -75 past it for a relative one, or
+                      // a class symbol's leading value plus 32
   uint16_t relative;  // 0xFFFF for a symbol relative to the last d
   uint8_t value_class;
 };
@@ -27,14 +29,12 @@ constexpr std::array<DistanceCode, 256> make_distance_codes() {
     const int c = symbol_class(static_cast<uint8_t>(v));
     code.value_class = static_cast<uint8_t>(c);
     if (v >= kFirstClassSymbol) {
-      code.top = static_cast<uint16_t>((16 + (v & 15)) << c);
-      code.offset = kClassValueOffset;
+      code.base = static_cast<uint16_t>(((16 + (v & 15)) << c) + kClassValueOffset);
+    } else if (v >= kFirstRelativeSymbol) {
+      code.base = static_cast<uint16_t>(v - kRelativeSymbolBias);
+      code.relative = 0xFFFF;
     } else {
-      code.top = static_cast<uint16_t>(v);
-      if (v >= kFirstRelativeSymbol) {
-        code.offset = static_cast<uint16_t>(-kRelativeSymbolBias);
-        code.relative = 0xFFFF;
-      }
+      code.base = static_cast<uint16_t>(v);
     }
   }
   return codes;
@@ -237,7 +237,7 @@ bool walk(BlockSymbols& block, CodingState& state, const FormatSettings& format,
       } else {
         const DistanceCode& code = kDistanceCodes[symbol];
         const uint32_t extra = values.next_value(code.value_class);
-        last = ((code.top | extra) + code.offset + (last & code.relative)) & 0xFFFF;
+        last = (code.base + extra + (last & code.relative)) & 0xFFFF;
       }
       const uint32_t distance = last + 1;
       if (!copy_match(history, cursor, length, distance, word_size)) {
