@@ -54,7 +54,8 @@ void OptimalParser::set_costs(const SymbolCosts& costs, bool old_format) {
       if (g >= direct) {
         CodedValue coded = code_value(static_cast<uint16_t>(g), old_format);
         best =
-            std::min(best, costs.long_length[coded.symbol] + costs.long_extra[coded.extra_class]);
+            std::min(best, costs.long_length[coded.symbol] +
+                               costs.extra(codec::kLongModel, coded.extra_class, coded.extra_bits));
       }
       length_costs_[length] = marker + costs.token[codec::kTokenLongMatch] + best;
     }
@@ -66,7 +67,8 @@ void OptimalParser::set_costs(const SymbolCosts& costs, bool old_format) {
       continue;
     }
     CodedValue coded = code_value(static_cast<uint16_t>(d), old_format);
-    class_costs_[d] = costs.distance[coded.symbol] + costs.distance_extra[coded.extra_class];
+    class_costs_[d] = costs.distance[coded.symbol] +
+                      costs.extra(codec::kDistanceModel, coded.extra_class, coded.extra_bits);
   }
   for (uint8_t k = 0; k < kRelativeSymbols; ++k) relative_order_[k] = k;
   std::stable_sort(relative_order_.begin(), relative_order_.end(), [&](uint8_t a, uint8_t b) {

@@ -32,6 +32,7 @@
 #include <span>
 #include <vector>
 
+#include "codec/stream_format.h"
 #include "encoder/tree_match_finder.h"
 
 namespace zop::encoder {
@@ -47,11 +48,28 @@ struct SymbolCosts {
   // The extra bits of one value of each class, as their planes take them.
   std::array<uint32_t, 32> distance_extra{};  // distance model (escape values: class 8)
   std::array<uint32_t, 32> long_extra{};      // long model
+  // With `bit_by_bit`, a value's extra bits of classes below kPricedClasses
+  // cost what each bit takes in its plane: extra_bit[model][class][j][bit]
+  // for the bit of plane j (0 = the most significant).
+  static constexpr int kPricedClasses = 12;
+  bool bit_by_bit = false;
+  std::array<std::array<std::array<std::array<uint16_t, 2>, kPricedClasses>, kPricedClasses>, 2>
+      extra_bit{};
 
   SymbolCosts() {
     for (uint32_t c = 0; c < distance_extra.size(); ++c) {
       distance_extra[c] = long_extra[c] = c * kCostScale;
     }
+  }
+  // The price of `bits`, a value of class `extra_class` of `model`.
+  uint32_t extra(int model, int extra_class, uint16_t bits) const {
+    const auto& by_class = model == codec::kLongModel ? long_extra : distance_extra;
+    if (!bit_by_bit || extra_class >= kPricedClasses) return by_class[extra_class];
+    uint32_t cost = 0;
+    for (int j = 0; j < extra_class; ++j) {
+      cost += extra_bit[model][extra_class][j][(bits >> (extra_class - 1 - j)) & 1];
+    }
+    return cost;
   }
 };
 

@@ -22,7 +22,8 @@ bool fits(const BlockSymbols& s, uint32_t symbols, uint32_t extra_bits) {
 
 CodedValue distance_form(uint16_t d, uint16_t last, const SymbolCosts& costs, bool old_format) {
   CodedValue best = code_value(d, old_format);
-  uint32_t best_cost = costs.distance[best.symbol] + costs.distance_extra[best.extra_class];
+  uint32_t best_cost = costs.distance[best.symbol] +
+                       costs.extra(codec::kDistanceModel, best.extra_class, best.extra_bits);
   if (!old_format) {
     uint16_t offset = static_cast<uint16_t>(d - last + kRelativeLow);
     if (offset < kRelativeSymbols) {
@@ -37,7 +38,8 @@ CodedValue long_form(uint16_t g, const SymbolCosts& costs, bool old_format) {
   CodedValue coded = code_value(g, old_format);
   if (g < codec::kOldDirectSymbolLimit && coded.extra_class > 0 &&
       costs.long_length[g] <=
-          costs.long_length[coded.symbol] + costs.long_extra[coded.extra_class]) {
+          costs.long_length[coded.symbol] +
+              costs.extra(codec::kLongModel, coded.extra_class, coded.extra_bits)) {
     return CodedValue{static_cast<uint8_t>(g), 0, 0};
   }
   return coded;

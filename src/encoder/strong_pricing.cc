@@ -112,11 +112,19 @@ std::array<uint32_t, codec::kClassesPerModel>& extra_costs(SymbolCosts& costs, i
   return model == codec::kLongModel ? costs.long_extra : costs.distance_extra;
 }
 
-// Every plane's coded bits per raw bit, in sixteenths; empty when the list
-// writer would send the planes raw.
-std::vector<uint32_t> plane_prices(const codec::BitStringList& planes,
-                                   const codec::PairSplitSettings& pair_split) {
-  std::vector<uint32_t> prices;
+// What the list writer makes of one plane.
+struct PlaneCoding {
+  uint32_t price;  // coded bits per raw bit, in sixteenths
+  uint32_t length;
+  uint32_t ones;
+  uint64_t coded;  // bits
+};
+
+// Every plane's coding; empty when the list writer would send the planes
+// raw.
+std::vector<PlaneCoding> plane_codings(const codec::BitStringList& planes,
+                                       const codec::PairSplitSettings& pair_split) {
+  std::vector<PlaneCoding> codings;
   uint64_t raw = 0;
   uint64_t coded = 0;
   size_t first = 0;
@@ -124,12 +132,31 @@ std::vector<uint32_t> plane_prices(const codec::BitStringList& planes,
   for (uint32_t length : planes.lengths) {
     out.clear();
     codec::pair_split_encode(planes.bits, first, length, pair_split, out);
-    prices.push_back(static_cast<uint32_t>(out.size() * kCostScale / length));
+    uint32_t ones = 0;
+    for (size_t b = first; b < first + length; ++b) ones += planes.bits.bit(b);
+    codings.push_back(
+        {static_cast<uint32_t>(out.size() * kCostScale / length), length, ones, out.size()});
     raw += length;
     coded += out.size();
     first += length;
   }
-  if (coded >= raw) prices.clear();
+  if (coded >= raw) codings.clear();
+  return codings;
+}
+
+// The price of each bit value of a plane: the plane's coded bits shared out
+// in proportion to what each value would take under the plane's own shares.
+std::array<uint16_t, 2> bit_prices(const PlaneCoding& plane) {
+  const double n = plane.length;
+  const double ones = plane.ones;
+  const double p1 = (ones + 0.5) / (n + 1);
+  const double take[2] = {-std::log2(1 - p1), -std::log2(p1)};
+  const double total = (n - ones) * take[0] + ones * take[1];
+  const double scale = total > 0 ? plane.coded * kCostScale / total : 0;
+  std::array<uint16_t, 2> prices;
+  for (int b = 0; b < 2; ++b) {
+    prices[b] = static_cast<uint16_t>(std::min(65535.0, std::round(take[b] * scale)));
+  }
   return prices;
 }
 
@@ -138,32 +165,45 @@ void price_each_plane(const BlockSymbols& symbols, const codec::PairSplitSetting
   if (symbols.extra_bits == 0 || pair_split.off()) return;
   ClassCounts count{};
   for (const ExtraValue& v : symbols.extra_values) ++count[v.model][v.extra_class];
-  std::vector<uint32_t> prices =
-      plane_prices(build_extra_bit_planes(symbols.extra_values, old_format), pair_split);
-  if (prices.empty()) return;
+  std::vector<PlaneCoding> planes =
+      plane_codings(build_extra_bit_planes(symbols.extra_values, old_format), pair_split);
+  if (planes.empty()) return;
+  costs.bit_by_bit = true;
+  for (auto& model : costs.extra_bit) {
+    for (auto& by_class : model) {
+      for (auto& plane : by_class) plane = {kCostScale, kCostScale};
+    }
+  }
   size_t k = 0;  // the planes in their stream order
   for (int model : {codec::kLongModel, codec::kDistanceModel}) {
     auto& extra = extra_costs(costs, model);
+    auto& bits = costs.extra_bit[model];
     if (old_format) {
       // Plane j holds a bit of every value of a class above j.
-      std::vector<uint32_t> shared;
+      std::vector<PlaneCoding> shared;
       for (int j = 0; j < codec::kClassesPerModel; ++j) {
         bool used = false;
         for (int c = j + 1; c < codec::kClassesPerModel; ++c) used = used || count[model][c] > 0;
         if (!used) break;
-        shared.push_back(prices[k++]);
+        shared.push_back(planes[k++]);
       }
       for (int c = 1; c < codec::kClassesPerModel; ++c) {
         if (count[model][c] == 0) continue;
         extra[c] = 0;
-        for (int j = 0; j < c; ++j) extra[c] += shared[j];
+        for (int j = 0; j < c; ++j) {
+          extra[c] += shared[j].price;
+          if (c < SymbolCosts::kPricedClasses) bits[c][j] = bit_prices(shared[j]);
+        }
       }
       continue;
     }
     for (int c = 1; c < codec::kClassesPerModel; ++c) {
       if (count[model][c] == 0) continue;
       extra[c] = 0;
-      for (int j = 0; j < c; ++j) extra[c] += prices[k++];
+      for (int j = 0; j < c; ++j, ++k) {
+        extra[c] += planes[k].price;
+        if (c < SymbolCosts::kPricedClasses) bits[c][j] = bit_prices(planes[k]);
+      }
     }
   }
 }

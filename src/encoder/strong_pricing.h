@@ -12,8 +12,11 @@
 // alphabet's prices by the bits its section really took over the bits the
 // weighted shares add up to. Extra bits are priced either block-wide, by the
 // bits all planes took over their raw bits, or plane by plane, each plane's
-// coded size spread over the values of its class; the two answers differ in
-// which data they fit, so the rounds use both in turn.
+// coded size spread over the values of its class, and over the bit values
+// in proportion to what each would take under the plane's own shares of
+// zeros and ones (so that a value whose bits its planes hold often costs
+// less); the two answers differ in which data they fit, so the rounds use
+// both in turn.
 #pragma once
 
 #include <array>
