@@ -210,6 +210,7 @@ class EntryRun {
         best_rate = rate;
         best = trial;
       }
+      if (round == kRounds - 1) break;  // the block's prices come from the best round
       if (round == 0) stretch = trial.built.bytes;
       alias_at_ = trial.built.alias_at;
       alias_at_.resize(stretch, trial.built.after.alias);
