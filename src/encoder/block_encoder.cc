@@ -298,7 +298,8 @@ class EntryEncoder {
   void write_block() {
     finish_at_cut();
     encoder::write_block(writer_, block_, tables_, literal_limit_, settings_, nullptr,
-                         options_.parallel_sections);
+                         options_.parallel_sections != nullptr &&
+                             options_.parallel_sections->load(std::memory_order_relaxed));
     if (options_.block_ends != nullptr) {
       writer_.flush();
       options_.block_ends->block_written(writer_.bit_position(), writer_.partial_byte());

@@ -17,6 +17,7 @@
 // point, and a match whose distance cannot be found is sent as literals.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -58,8 +59,10 @@ class BlockEncoder {
     // is written, not in pieces of codec::BitWriter::kFlushBytes, and then
     // `block_ends` is told where it ended.
     BlockEnds* block_ends = nullptr;
-    // The sections of a block are built on threads of their own.
-    bool parallel_sections = false;
+    // When given, the sections of a block are built on threads of their
+    // own while it is set (once the pass is late: its blocks come after the
+    // tokenising pass has ended).
+    const std::atomic<bool>* parallel_sections = nullptr;
   };
   BlockEncoder(const EngineSettings& settings, ProgressOutput& progress);
   // With a window of the caller's, kept from one entry to the next: a new

@@ -85,7 +85,7 @@ OverlappedPasses::Task OverlappedPasses::encode(SharedBytes& tokens, Encoding& e
     SharedSink sink(stream.bytes);
     BlockEndRecords block_ends(stream.block_ends);
     BlockEncoder encoder(settings_, encoding.recording,
-                         {.block_ends = &block_ends, .parallel_sections = true});
+                         {.block_ends = &block_ends, .parallel_sections = &source_read_});
     encoding.trial.length = encoder.encode({token_file, source, length_, dictionary_}, sink);
     if (solid_) encoding.trial.window = encoder.window_export();
     encoding.trial.stream = &stream.bytes.bytes();
@@ -115,7 +115,7 @@ OverlappedPasses::Task OverlappedPasses::encode_final(SharedBytes& tokens, Final
   return start([this, &tokens, &final] {
     SharedSource token_file(tokens);
     SharedSource source(source_);
-    BlockEncoder encoder(settings_, final.recording, {.parallel_sections = true});
+    BlockEncoder encoder(settings_, final.recording, {.parallel_sections = &source_read_});
     final.length = encoder.encode({token_file, source, length_, dictionary_}, final.recording);
     if (solid_) final.window = encoder.window_export();
   });
@@ -156,6 +156,8 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
   }
   source_.finish();
   tokens_.finish();
+  // From here on the later passes are what the entry waits for.
+  source_read_.store(true, std::memory_order_relaxed);
   if (taken != length_) return false;
   if (settings_.compress_only) {
     final_task_ = 0;

@@ -1,9 +1,12 @@
 // The passes of one entry at once: the tokenising pass on the caller's
-// thread, the first optimisation pass encoding the token file as it grows,
-// the analysis decoding that trial stream as it grows, the second
+// thread (its parse on another), the first optimisation pass encoding the
+// token file as it grows, the analysis decoding each block of that trial
+// stream as soon as it is written (blockwise_analysis.h), the second
 // optimisation pass over the analysis's token file, and, before the shorter
 // trial is known, the second analysis and the final pass of either choice;
 // each on a thread of its own, handing the next one its bytes in memory.
+// Once the tokenising pass has ended, the encodings build the sections of
+// each block on threads of their own.
 // What the passes print is kept and printed in the order of the passes one
 // after another, and the final pass's stream goes to the caller's sink
 // piece by piece between its progress dots exactly as it would have: the
@@ -13,6 +16,7 @@
 // its bytes as it took them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <future>
@@ -108,6 +112,9 @@ class OverlappedPasses {
   Encoding second_;
   Final finals_[2];
   bool decoded_[3] = {false, false, false};
+  // The tokenising pass has ended: the blocks written from now on build
+  // their sections on threads of their own.
+  std::atomic<bool> source_read_{false};
   Trial* kept_ = nullptr;
   size_t final_task_ = 0;
   std::mutex failure_mutex_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "codec/block_reader.h"
 #include "codec/decoder.h"
 #include "codec/memory_io.h"
+#include "codec/test_io.h"
 #include "codec/token_file.h"
 
 namespace zop::encoder {
@@ -335,6 +337,42 @@ TEST(BlockEncoderTest, AWindowKeptFromEntryToEntryEncodesEachAsANewOneDoes) {
     encoder.encode({token_source, source, data.size(), dictionary}, sink);
     EXPECT_EQ(sink.bytes, fresh.stream);
     EXPECT_EQ(encoder.window_export(), fresh.window);
+  }
+}
+
+TEST(BlockEncoderTest, SectionsBuiltOnThreadsWriteTheSameStreamInTheSamePieces) {
+  // Several full blocks with all four sections, at three settings.
+  std::mt19937 rng(8);
+  Bytes data(400000);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(rng() % 3 == 0 ? rng() : 'a' + rng() % 6);
+  VectorSink tokens;
+  codec::TokenWriter writer(tokens);
+  for (int records = 0; records < 40000; ++records) {
+    writer.literals(rng() % 6);
+    writer.match(rng() % 4 == 0 ? 3 + rng() % 400 : 3 + rng() % 8);
+  }
+  writer.finish();
+  EngineSettings old_format;
+  apply_preset_0(old_format);
+  EngineSettings word_size;
+  word_size.format.word_size = 40;
+  for (const EngineSettings& settings : {EngineSettings{}, old_format, word_size}) {
+    struct Run {
+      codec::test_streams::RecordingSink sink;
+      CollectingProgress progress;
+    } runs[2];
+    const std::atomic<bool> on{true};
+    for (int parallel = 0; parallel < 2; ++parallel) {
+      MemorySource token_source(tokens.bytes);
+      MemorySource source(data);
+      BlockEncoder encoder(settings, runs[parallel].progress,
+                           {.parallel_sections = parallel ? &on : nullptr});
+      encoder.encode({token_source, source, data.size()}, runs[parallel].sink);
+    }
+    EXPECT_GE(runs[0].progress.printed.size(), 4u);
+    EXPECT_EQ(runs[1].progress.printed, runs[0].progress.printed);
+    EXPECT_EQ(runs[1].sink.writes, runs[0].sink.writes);
+    EXPECT_EQ(runs[1].sink.bytes, runs[0].sink.bytes);
   }
 }
 
