@@ -24,8 +24,8 @@ std::span<const uint8_t> EncodedEntry::taken() const {
                                                  static_cast<size_t>(window_.take));
 }
 
-void EncodedEntry::encode(encoder::EncoderWindow& window) {
-  driver_->use_window(window);
+void EncodedEntry::encode(encoder::PassTables& tables) {
+  driver_->use_tables(tables);
   codec::MemorySource source(taken());
   const encoder::PassInput input{source, window_.take, dictionary_};
   trials_ok_ = driver_->run_trials(input);
@@ -134,29 +134,29 @@ void EntriesAhead::top_up(size_t from) {
     job.bytes = window.take;
     bytes_ahead_ += job.bytes;
     job.done = executor_.submit([this, entry] {
-      std::unique_ptr<encoder::EncoderWindow> window = take_window();
-      entry->encode(*window);
-      give_back(std::move(window));
+      std::unique_ptr<encoder::PassTables> tables = take_tables();
+      entry->encode(*tables);
+      give_back(std::move(tables));
     });
     jobs_.emplace(index, std::move(job));
   }
 }
 
-std::unique_ptr<encoder::EncoderWindow> EntriesAhead::take_window() {
+std::unique_ptr<encoder::PassTables> EntriesAhead::take_tables() {
   {
-    std::lock_guard<std::mutex> lock(windows_mutex_);
-    if (!spare_windows_.empty()) {
-      std::unique_ptr<encoder::EncoderWindow> window = std::move(spare_windows_.back());
-      spare_windows_.pop_back();
-      return window;
+    std::lock_guard<std::mutex> lock(tables_mutex_);
+    if (!spare_tables_.empty()) {
+      std::unique_ptr<encoder::PassTables> tables = std::move(spare_tables_.back());
+      spare_tables_.pop_back();
+      return tables;
     }
   }
-  return std::make_unique<encoder::EncoderWindow>();
+  return std::make_unique<encoder::PassTables>();
 }
 
-void EntriesAhead::give_back(std::unique_ptr<encoder::EncoderWindow> window) {
-  std::lock_guard<std::mutex> lock(windows_mutex_);
-  spare_windows_.push_back(std::move(window));
+void EntriesAhead::give_back(std::unique_ptr<encoder::PassTables> tables) {
+  std::lock_guard<std::mutex> lock(tables_mutex_);
+  spare_tables_.push_back(std::move(tables));
 }
 
 std::unique_ptr<EncodedEntry> EntriesAhead::take(size_t index, const catalogue::ListedFile& line) {

@@ -24,10 +24,10 @@
 
 #include "catalogue/list_file_reader.h"
 #include "codec/byte_io.h"
-#include "encoder/encoder_window.h"
 #include "encoder/engine_settings.h"
 #include "encoder/pass_driver.h"
 #include "encoder/pass_store.h"
+#include "encoder/pass_tables.h"
 #include "encoder/progress.h"
 #include "host/host.h"
 #include "services/checksum.h"
@@ -55,9 +55,8 @@ class EncodedEntry {
   EncodedEntry(const EncodedEntry&) = delete;
   EncodedEntry& operator=(const EncodedEntry&) = delete;
 
-  // On a worker: every pass, into memory, the block encoder's passes in the
-  // worker's `window`.
-  void encode(encoder::EncoderWindow& window);
+  // On a worker: every pass, into memory, in the worker's `tables`.
+  void encode(encoder::PassTables& tables);
 
   // At the file's turn: whether the record describes the file as it is now.
   bool describes(const host::ChangeStamp& stamp, EntryWindow window) const {
@@ -149,10 +148,10 @@ class EntriesAhead {
   static std::vector<Line> read_lines(const std::string& list);
   static size_t count_wanted(const std::vector<Line>& lines);
   void top_up(size_t from);
-  // The block encoder windows of the workers, each taken by one job at a
-  // time and kept for the next.
-  std::unique_ptr<encoder::EncoderWindow> take_window();
-  void give_back(std::unique_ptr<encoder::EncoderWindow> window);
+  // The passes' tables of the workers, each taken by one job at a time and
+  // kept for the next.
+  std::unique_ptr<encoder::PassTables> take_tables();
+  void give_back(std::unique_ptr<encoder::PassTables> tables);
 
   Plan plan_;
   std::vector<Line> lines_;
@@ -167,8 +166,8 @@ class EntriesAhead {
   // The bytes of the files read ahead and not yet taken, and their bound.
   uint64_t bytes_ahead_ = 0;
   uint64_t bytes_limit_;
-  std::mutex windows_mutex_;
-  std::vector<std::unique_ptr<encoder::EncoderWindow>> spare_windows_;
+  std::mutex tables_mutex_;
+  std::vector<std::unique_ptr<encoder::PassTables>> spare_tables_;
   services::Executor executor_;  // last: its threads end before the jobs go
 };
 

@@ -26,23 +26,99 @@ constexpr uint32_t kWriteAhead = 3;
 }  // namespace
 
 MatchFinder::MatchFinder(codec::ByteSource& source, const EngineSettings& settings,
-                         codec::ByteSink* source_tap)
+                         codec::ByteSink* source_tap, Tables* kept)
     : source_(source),
       source_tap_(source_tap),
       distance_base_(settings.distance_cost_base()),
       word_size_(settings.format.word_size),
       dictionary_size_(settings.dictionary_size),
       length_map_limit_(settings.engine_h5),
-      input_(kInputBufferSize),
-      window_(2 * kWindowSize),
-      pair_head_(kWindowSize),
-      pair_link_(kWindowSize),
-      run_head_(kWindowSize),
-      run_link_(kWindowSize),
-      triple_link_(kWindowSize),
-      triple_depth_(kWindowSize),
-      pair_count_(kWindowSize),
-      triples_(kTripleHashSize) {}
+      kept_(kept) {
+  if (kept_ != nullptr && kept_->used) {
+    swap_tables(*kept_);
+    prepared_ = true;
+    return;
+  }
+  input_.resize(kInputBufferSize);
+  window_.resize(2 * kWindowSize);
+  for (std::vector<uint16_t>* table : {&pair_head_, &pair_link_, &run_head_, &run_link_,
+                                       &triple_link_, &triple_depth_, &pair_count_}) {
+    table->resize(kWindowSize);
+  }
+  triples_.resize(kTripleHashSize);
+  if (kept_ != nullptr) {
+    changed_ = std::make_unique_for_overwrite<uint32_t[]>(kNotedEntries);
+    noted_ = 0;
+  }
+}
+
+MatchFinder::~MatchFinder() {
+  if (kept_ == nullptr) return;
+  // Window positions are written up to three ahead of the last one examined.
+  const uint64_t written = data_end() + 4;
+  const uint32_t free_end = dictionary_start_ != 0 ? dictionary_start_ : kWindowSize;
+  if (base_ != 0 || written > free_end || noted_ == kNotedEntries) many_changed_ = true;
+  swap_tables(*kept_);
+  kept_->window_written = static_cast<uint32_t>(std::min<uint64_t>(written, kWindowSize));
+  kept_->used = true;
+}
+
+void MatchFinder::swap_tables(Tables& tables) {
+  input_.swap(tables.input);
+  window_.swap(tables.window);
+  pair_head_.swap(tables.pair_head);
+  pair_link_.swap(tables.pair_link);
+  run_head_.swap(tables.run_head);
+  run_link_.swap(tables.run_link);
+  triple_link_.swap(tables.triple_link);
+  triple_depth_.swap(tables.triple_depth);
+  pair_count_.swap(tables.pair_count);
+  triples_.swap(tables.triples);
+  changed_.swap(tables.changed);
+  std::swap(noted_, tables.noted);
+  std::swap(many_changed_, tables.many_changed);
+  std::swap(input_read_, tables.input_read);
+  std::swap(dictionary_start_, tables.dictionary_start);
+}
+
+// Without a slide of the input or a wrap of the window, every entry the
+// file made lies at a noted pair or hash, at a window position it wrote or
+// within the input it read; the rest of the tables is as new.
+void MatchFinder::clear_used_tables() {
+  const uint32_t window_written = kept_ != nullptr ? kept_->window_written : kWindowSize;
+  if (many_changed_) {
+    std::fill(input_.begin(), input_.end(), 0);
+    std::fill(window_.begin(), window_.end(), 0);
+    for (std::vector<uint16_t>* table : {&pair_head_, &pair_link_, &run_head_, &run_link_,
+                                         &triple_link_, &triple_depth_, &pair_count_}) {
+      std::fill(table->begin(), table->end(), 0);
+    }
+    std::fill(triples_.begin(), triples_.end(), TripleBucket{});
+  } else {
+    for (uint32_t i = 0; i < noted_; ++i) {
+      const uint16_t pair = static_cast<uint16_t>(changed_[i]);
+      pair_head_[pair] = 0;
+      run_head_[pair] = 0;
+      pair_count_[pair] = 0;
+      triples_[changed_[i] >> 16] = TripleBucket{};
+    }
+    std::fill_n(input_.begin(), input_read_, 0);
+    const auto clear_positions = [this](uint32_t from, uint32_t to) {
+      std::fill(window_.begin() + from, window_.begin() + to, 0);
+      std::fill(window_.begin() + kWindowSize + from, window_.begin() + kWindowSize + to, 0);
+      for (std::vector<uint16_t>* table :
+           {&pair_link_, &run_link_, &triple_link_, &triple_depth_}) {
+        std::fill(table->begin() + from, table->begin() + to, 0);
+      }
+    };
+    clear_positions(0, window_written);
+    if (dictionary_start_ != 0) clear_positions(dictionary_start_, kWindowSize);
+  }
+  noted_ = 0;
+  many_changed_ = false;
+  input_read_ = 0;
+  dictionary_start_ = 0;
+}
 
 uint32_t MatchFinder::read_into(uint8_t* buffer, uint32_t count) {
   uint32_t got = static_cast<uint32_t>(source_.read(buffer, count));
@@ -52,9 +128,12 @@ uint32_t MatchFinder::read_into(uint8_t* buffer, uint32_t count) {
 }
 
 void MatchFinder::prepare(std::span<const uint8_t> dictionary) {
-  // The tables of a new finder are clear already (for a short file, clearing
-  // them again was most of its tokenising pass).
-  if (prepared_) {
+  // The tables of a new finder are clear already; kept ones are cleared
+  // where the last file used them (for a short file, clearing them whole was
+  // most of its tokenising pass).
+  if (prepared_ && kept_ != nullptr) {
+    clear_used_tables();
+  } else if (prepared_) {
     std::fill(pair_head_.begin(), pair_head_.end(), 0);
     std::fill(run_head_.begin(), run_head_.end(), 0);
     std::fill(pair_count_.begin(), pair_count_.end(), 0);
@@ -78,12 +157,14 @@ void MatchFinder::prepare(std::span<const uint8_t> dictionary) {
   base_ = 0;
 
   input_end_ = read_into(input_.data(), kFirstReadSize);
+  input_read_ = input_end_;
   source_open_ = input_end_ == kFirstReadSize;
   for (uint32_t k = 0; k <= kWriteAhead && k < input_end_; ++k) put(k, input_[k]);
 
   const uint32_t m = static_cast<uint32_t>(std::min<size_t>(dictionary.size(), 65532));
   if (m == 0) return;
   const uint16_t first = static_cast<uint16_t>(kWindowSize - m);
+  dictionary_start_ = first;
   for (uint32_t k = 0; k < m; ++k) put(first + k, dictionary[k]);
   for (uint32_t k = 0; k < m; ++k) {
     const uint16_t q = static_cast<uint16_t>(first + k);
@@ -100,6 +181,7 @@ void MatchFinder::slide() {
   if (source_open_) {
     uint32_t got = read_into(input_.data() + input_end_, kInputHalf);
     input_end_ += got;
+    input_read_ = kInputBufferSize;
     source_open_ = got == kInputHalf;
   }
   auto move_down = [](uint32_t& position) {
@@ -137,6 +219,8 @@ void MatchFinder::push(uint32_t length, uint32_t distance) {
 // chain whose third byte agrees, no further back than `distance_limit`.
 MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t distance_limit) {
   const uint16_t pair = pair_of(bytes[0], bytes[1]);
+  const uint32_t hash = triple_hash(bytes);
+  note(pair, hash);
   uint16_t c = pair_head_[pair];
   pair_head_[pair] = q;
   pair_link_[q] = c;
@@ -148,7 +232,7 @@ MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t
   // it holds the same three bytes and lies within reach: any nearer position
   // with these bytes would have been entered after it. When no position of
   // the window has this hash, there is no answer at all.
-  TripleBucket& bucket = triples_[triple_hash(bytes)];
+  TripleBucket& bucket = triples_[hash];
   const uint16_t candidate = bucket.latest;
   const bool none_in_window = bucket.count == 0;
   bucket.latest = q;
@@ -182,7 +266,11 @@ MatchFinder::Link MatchFinder::no_link(uint16_t q) {
 }
 
 // A position entered into the chains leaves the window (or is taken back).
-void MatchFinder::leave_triples(uint16_t q) { --triples_[triple_hash(window_.data() + q)].count; }
+void MatchFinder::leave_triples(uint16_t q) {
+  const uint32_t hash = triple_hash(window_.data() + q);
+  if (noted_ < kNotedEntries) note(pair_of(win(q), win(q + 1u)), hash);
+  --triples_[hash].count;
+}
 
 MatchFinder::Link MatchFinder::link(uint16_t q, uint16_t c, uint32_t distance) {
   triple_link_[q] = c;
@@ -195,7 +283,7 @@ void MatchFinder::take_back(uint16_t q) {
   if (static_cast<uint16_t>(w_ - q) > window_size()) return;
   if (win(q) == win(q + 1u)) return;
   const uint16_t pair = pair_of(win(q), win(q + 1u));
-  leave_triples(q);
+  leave_triples(q);  // notes the pair too
   if (pair_head_[pair] == q) {
     pair_head_[pair] = pair_link_[q];
     if (run_head_[pair] == q) run_head_[pair] = run_link_[q];

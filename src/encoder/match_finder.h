@@ -29,6 +29,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -47,9 +48,15 @@ inline constexpr int kRingSize = 8;
 
 class MatchFinder {
  public:
+  struct Tables;
   // `source_tap`, when given, receives every block read from `source`.
+  // `kept`, when given, lends its tables for the file and takes them back at
+  // the end, with a note of what the file used of them.
   MatchFinder(codec::ByteSource& source, const EngineSettings& settings,
-              codec::ByteSink* source_tap);
+              codec::ByteSink* source_tap, Tables* kept = nullptr);
+  ~MatchFinder();
+  MatchFinder(const MatchFinder&) = delete;
+  MatchFinder& operator=(const MatchFinder&) = delete;
 
   // Clears the tables and the search state, reads the first buffer, places
   // its first four bytes at window positions 0..3 and loads the preset
@@ -204,6 +211,25 @@ class MatchFinder {
   std::vector<TripleBucket> triples_;
   bool prepared_ = false;  // prepare() ran before: the tables may hold entries
 
+  // What the file has used of the tables, so that the next file of kept
+  // tables starts from them as from new ones: the pair and triple hash of
+  // each entry changed (pair | hash << 16; clearing one more is harmless),
+  // while they are few, the input bytes read, and where the dictionary
+  // began. Without kept tables nothing is noted (the count stays full).
+  static constexpr uint32_t kNotedEntries = 8192;
+  std::unique_ptr<uint32_t[]> changed_;
+  uint32_t noted_ = kNotedEntries;
+  bool many_changed_ = false;
+  uint32_t input_read_ = 0;
+  uint16_t dictionary_start_ = 0;  // 0: no dictionary
+  void note(uint16_t pair, uint32_t hash) {
+    if (noted_ < kNotedEntries) changed_[noted_++] = pair | hash << 16;
+  }
+  // Back to the tables of a new finder, from what the last file used.
+  void clear_used_tables();
+  void swap_tables(Tables& tables);
+  Tables* kept_ = nullptr;
+
   RecordTable records_;
   std::array<Candidate, kRingSize> ring_{};
   uint32_t newest_ = 0;
@@ -218,6 +244,23 @@ class MatchFinder {
   uint32_t committed_end_ = 0;
   uint32_t kept_out_counter_ = 0;
   uint16_t kept_out_start_ = 0;
+
+ public:
+  // The tables of a finder, kept by the caller from one file to the next.
+  struct Tables {
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> window;
+    std::vector<uint16_t> pair_head, pair_link, run_head, run_link, triple_link, triple_depth,
+        pair_count;
+    std::vector<TripleBucket> triples;
+    std::unique_ptr<uint32_t[]> changed;
+    uint32_t noted = 0;
+    bool many_changed = false;
+    uint32_t input_read = 0;
+    uint32_t window_written = 0;  // window positions 0 .. this - 1 (and their copies)
+    uint16_t dictionary_start = 0;
+    bool used = false;
+  };
 };
 
 }  // namespace zop::encoder

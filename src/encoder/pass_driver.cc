@@ -20,10 +20,10 @@ PassDriver::PassDriver(const EngineSettings& settings, PassStore& store, Progres
                        unsigned threads)
     : settings_(settings), store_(store), progress_(progress), threads_(threads) {}
 
-EncoderWindow& PassDriver::window() {
-  if (borrowed_window_ != nullptr) return *borrowed_window_;
-  if (!window_) window_ = std::make_unique<EncoderWindow>();
-  return *window_;
+PassTables& PassDriver::tables() {
+  if (borrowed_tables_ != nullptr) return *borrowed_tables_;
+  if (!tables_) tables_ = std::make_unique<PassTables>();
+  return *tables_;
 }
 
 bool PassDriver::encodes(const EngineSettings& settings, uint64_t length) {
@@ -105,7 +105,7 @@ uint64_t PassDriver::run_final(const PassInput& input, codec::ByteSink& out) {
   if (overlapped_) return overlapped_->run_final(out, final_window_);
   codec::ByteSource& tokens = store_.open(PassFile::kTokens);
   input.source.seek(0);
-  BlockEncoder encoder(settings_, progress_, window());
+  BlockEncoder encoder(settings_, progress_, tables().window);
   const uint64_t length =
       encoder.encode({tokens, input.source, input.length, input.dictionary}, out);
   if (input.solid) final_window_ = encoder.window_export();
@@ -127,7 +127,8 @@ bool PassDriver::tokenise(const PassInput& input, codec::ByteSink* source_tap) {
   codec::ByteSink& tokens = store_.create(PassFile::kTokens);
   input.source.seek(0);
   const uint64_t taken =
-      encoder::tokenise(input.source, settings_, input.dictionary, tokens, progress_, source_tap);
+      encoder::tokenise(input.source, settings_, input.dictionary, tokens, progress_, source_tap,
+                        kTokenPieceBytes, false, &tables().finder);
   store_.close(PassFile::kTokens);
   return taken == input.length;
 }
@@ -138,7 +139,7 @@ PassDriver::Trial PassDriver::encode_trial(const PassInput& input, PassFile file
   codec::ByteSink& stream = store_.create(file);
   codec::ByteSource& tokens = store_.open(PassFile::kTokens);
   input.source.seek(0);
-  BlockEncoder encoder(settings_, progress_, window());
+  BlockEncoder encoder(settings_, progress_, tables().window);
   trial.length = encoder.encode({tokens, input.source, input.length, input.dictionary}, stream);
   if (input.solid) trial.window = encoder.window_export();
   store_.close(PassFile::kTokens);

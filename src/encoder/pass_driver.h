@@ -38,10 +38,10 @@
 
 #include "codec/byte_io.h"
 #include "codec/decoder.h"
-#include "encoder/encoder_window.h"
 #include "encoder/engine_settings.h"
 #include "encoder/overlapped_passes.h"
 #include "encoder/pass_store.h"
+#include "encoder/pass_tables.h"
 #include "encoder/progress.h"
 
 namespace zop::encoder {
@@ -73,9 +73,9 @@ class PassDriver {
   // (bytes are taken and the method is not -m0).
   static bool encodes(const EngineSettings& settings, uint64_t length);
 
-  // From now on the passes encode in `window` (kept by the caller from one
-  // driver to the next) instead of a window of the driver's own.
-  void use_window(EncoderWindow& window) { borrowed_window_ = &window; }
+  // From now on the passes work in `tables` (kept by the caller from one
+  // driver to the next) instead of tables of the driver's own.
+  void use_tables(PassTables& tables) { borrowed_tables_ = &tables; }
 
   // The tokenising pass and, unless compress_only, the two optimisation
   // passes. `source_tap` sees every block of source bytes the tokenising
@@ -122,17 +122,17 @@ class PassDriver {
   Trial encode_trial(const PassInput& input, PassFile file);
   bool analyse(const Trial& trial, const PassInput& input, int8_t charge);
   bool overlaps(const PassInput& input) const;
-  // The block encoder's window, made at the first pass and kept for every
-  // later one of this driver.
-  EncoderWindow& window();
+  // The passes' tables, made at the first pass and kept for every later one
+  // of this driver.
+  PassTables& tables();
 
   const EngineSettings& settings_;
   PassStore& store_;
   ProgressOutput& progress_;
   unsigned threads_;
   codec::Decoder decoder_;
-  std::unique_ptr<EncoderWindow> window_;
-  EncoderWindow* borrowed_window_ = nullptr;
+  std::unique_ptr<PassTables> tables_;
+  PassTables* borrowed_tables_ = nullptr;
   std::unique_ptr<OverlappedPasses> overlapped_;
   uint64_t length_ = 0;
   bool final_ready_ = false;

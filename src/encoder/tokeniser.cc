@@ -42,8 +42,8 @@ class ChunkProgress {
 uint64_t tokenise(codec::ByteSource& source, const EngineSettings& settings,
                   std::span<const uint8_t> dictionary, codec::ByteSink& token_file,
                   ProgressOutput& progress, codec::ByteSink* source_tap, size_t token_piece_bytes,
-                  bool parse_beside) {
-  MatchFinder finder(source, settings, source_tap);
+                  bool parse_beside, MatchFinder::Tables* tables) {
+  MatchFinder finder(source, settings, source_tap, tables);
   codec::TokenWriter writer(token_file, token_piece_bytes);
   Parser parser(settings, writer);
   std::optional<ParseBeside> beside;

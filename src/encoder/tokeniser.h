@@ -11,6 +11,7 @@
 #include "codec/byte_io.h"
 #include "codec/stream_format.h"
 #include "encoder/engine_settings.h"
+#include "encoder/match_finder.h"
 #include "encoder/progress.h"
 
 namespace zop::encoder {
@@ -30,9 +31,13 @@ inline constexpr size_t kMaxDictionaryBytes = codec::kMaxDictionaryBytes;
 // The token file goes to `token_file` in pieces of `token_piece_bytes`.
 // With `parse_beside`, the parse runs on a thread of its own
 // (parse_beside.h) and writes the token file there; the file is the same.
+// `tables`, when given, are the match finder's, kept by the caller from one
+// file to the next.
+inline constexpr size_t kTokenPieceBytes = 32768;
 uint64_t tokenise(codec::ByteSource& source, const EngineSettings& settings,
                   std::span<const uint8_t> dictionary, codec::ByteSink& token_file,
                   ProgressOutput& progress, codec::ByteSink* source_tap = nullptr,
-                  size_t token_piece_bytes = 32768, bool parse_beside = false);
+                  size_t token_piece_bytes = kTokenPieceBytes, bool parse_beside = false,
+                  MatchFinder::Tables* tables = nullptr);
 
 }  // namespace zop::encoder

@@ -75,7 +75,9 @@ TEST(MoveGroups, ADeletionAbortedLeavesWhatAMoveOfOneFileAtATimeLeaves) {
       const ArchivedEntry& last = entries.entries[failed - 1];
       const size_t end = last.start + last.prefixes.size() + format::kHeaderSize + last.data.size();
       EXPECT_EQ(file_or_nothing(aborted.files, kArchive), clean.files.at(kArchive).substr(0, end));
-      if (arguments[1] == "-l") EXPECT_EQ(aborted.archive_date, stamp_of(failed).date);
+      if (arguments[1] == "-l") {
+        EXPECT_EQ(aborted.archive_date, stamp_of(failed).date);
+      }
       for (int i = 1; i <= kFiles; ++i) {
         EXPECT_EQ(aborted.files.count("\\" + name_of(i)), i < failed ? 0u : 1u) << name_of(i);
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,48 @@ TEST(Tokeniser, KeptOutCopiesReferOnlyToTheFirstCopy) {
   EngineSettings larger;
   larger.format.word_size = 5000;
   EXPECT_EQ(tokens_of(input, larger), (Tokens{{{900, 600}, {0, 1200}}, 0}));
+}
+
+TEST(Tokeniser, TablesKeptFromFileToFileGiveEachTheTokensOfNewOnes) {
+  // Files one after another in one set of tables: short ones, one with a
+  // dictionary, kept-out copies (word size 4), runs, one longer than the
+  // window and one that slides the input; each must find what it would in
+  // new tables, whatever the files before it left.
+  std::mt19937 rng(12);
+  const auto text = [&rng](size_t size, int alphabet, int runs) {
+    std::vector<uint8_t> bytes;
+    while (bytes.size() < size) {
+      const uint8_t b = static_cast<uint8_t>('a' + rng() % alphabet);
+      const size_t length = static_cast<int>(rng() % 100) < runs ? 2 + rng() % 40 : 1;
+      for (size_t i = 0; i < length && bytes.size() < size; ++i) bytes.push_back(b);
+    }
+    return bytes;
+  };
+  struct File {
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> dictionary;
+    uint16_t word_size;
+  };
+  std::vector<File> files;
+  for (const size_t size : {3000, 2, 400, 70000, 5, 1500, 120000, 800, 3, 9000, 600}) {
+    files.push_back({text(size, 2 + static_cast<int>(size % 5), 10), {}, 512});
+  }
+  files[2].dictionary = text(3000, 3, 10);
+  files[5].word_size = 4;
+  files[9].dictionary = text(65532, 4, 5);
+  files[10].word_size = 8;
+  MatchFinder::Tables kept;
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    EngineSettings settings;
+    settings.format.word_size = files[i].word_size;
+    const std::vector<uint8_t> fresh = token_file_of(files[i].data, settings, files[i].dictionary);
+    MemorySource source(files[i].data);
+    MemorySink sink;
+    NoProgressOutput progress;
+    tokenise(source, settings, files[i].dictionary, sink, progress, nullptr, 4096, false, &kept);
+    EXPECT_EQ(sink.bytes, fresh);
+  }
 }
 
 TEST(Tokeniser, SmallestBudgetMissesTheFarthestCandidate) {
