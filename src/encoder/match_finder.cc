@@ -217,11 +217,12 @@ void MatchFinder::push(uint32_t length, uint32_t distance) {
 // Enters window position q (whose first three bytes are `bytes`) at the head
 // of its pair chain and finds its triple link: the first position down the
 // chain whose third byte agrees, no further back than `distance_limit`.
-MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t distance_limit) {
+inline MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes,
+                                             uint32_t distance_limit) {
   const uint16_t pair = pair_of(bytes[0], bytes[1]);
   const uint32_t hash = triple_hash(bytes);
   note(pair, hash);
-  uint16_t c = pair_head_[pair];
+  const uint16_t c = pair_head_[pair];
   pair_head_[pair] = q;
   pair_link_[q] = c;
   run_link_[q] = run_head_[pair];
@@ -238,12 +239,16 @@ MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes, uint32_t
   bucket.latest = q;
   ++bucket.count;
   const uint16_t reach = static_cast<uint16_t>(q - candidate);
-  if (reach != 0 && reach <= distance_limit && win(candidate) == bytes[0] &&
-      win(candidate + 1u) == bytes[1] && win(candidate + 2u) == bytes[2]) {
+  if (reach != 0 && reach <= distance_limit && same_triple(window_.data() + candidate, bytes)) {
     return link(q, candidate, reach);
   }
   if (none_in_window) return no_link(q);
+  return link_down_pair_chain(q, c, bytes, distance_limit);
+}
 
+// The triple link found down the pair chain from c, the position after q.
+MatchFinder::Link MatchFinder::link_down_pair_chain(uint16_t q, uint16_t c, const uint8_t* bytes,
+                                                    uint32_t distance_limit) {
   uint16_t from = q;
   uint32_t distance = 0;
   for (;;) {

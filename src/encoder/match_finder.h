@@ -112,9 +112,22 @@ class MatchFinder {
   void take_back(uint16_t q);
   // `bytes` are the position's bytes, four of them readable.
   Link insert(uint16_t q, const uint8_t* bytes, uint32_t distance_limit);
+  Link link_down_pair_chain(uint16_t q, uint16_t c, const uint8_t* bytes, uint32_t distance_limit);
   Link link(uint16_t q, uint16_t c, uint32_t distance);
   Link no_link(uint16_t q);
   void leave_triples(uint16_t q);
+  // Whether the first three of the four bytes readable at a and at b agree.
+  static bool same_triple(const uint8_t* a, const uint8_t* b) {
+    if constexpr (std::endian::native == std::endian::little) {
+      uint32_t x;
+      uint32_t y;
+      std::memcpy(&x, a, 4);
+      std::memcpy(&y, b, 4);
+      return ((x ^ y) & 0xFFFFFF) == 0;
+    } else {
+      return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    }
+  }
   // Reads four bytes from `bytes`, hashes the first three.
   static uint32_t triple_hash(const uint8_t* bytes) {
     uint32_t triple;
