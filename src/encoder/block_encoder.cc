@@ -234,9 +234,7 @@ class EntryEncoder {
     if (kept_out) {
       budget_ = 0;
     } else {
-      for (uint32_t i = 0; i < length; ++i) {
-        window_.enter(i + 3 < available ? bytes + i + 3 : nullptr);
-      }
+      window_.enter_many(bytes, length, available);
     }
     position_ += length;
     const uint8_t* next = nullptr;

@@ -102,6 +102,48 @@ void EncoderWindow::enter(const uint8_t* ahead) {
   enter_triple();
 }
 
+// The steps of enter(), enter_position() and enter_triple() one after
+// another, with the window's state in locals for the whole run of bytes.
+void EncoderWindow::enter_many(const uint8_t* source, uint32_t count, size_t available) {
+  uint8_t* bytes = bytes_.data();
+  uint32_t* head = head_.data();
+  uint32_t* link = link_.data();
+  uint32_t* triple_head = triple_head_.data();
+  uint32_t* triple_link = triple_link_.data();
+  uint16_t* run_back = run_back_.data();
+  uint16_t w = w_;
+  uint32_t size = size_;
+  uint32_t pair = last_pair_;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i + 3 < available) bytes[static_cast<uint16_t>(w + 3)] = source[i + 3];
+    if (size == kMaxWindowSize) {
+      const uint16_t oldest = static_cast<uint16_t>(w + 4);
+      const uint32_t leaving = pair_index(bytes[oldest], bytes[static_cast<uint16_t>(oldest + 1)]);
+      if (head[leaving] == oldest) head[leaving] = kNone;
+    } else {
+      ++size;
+    }
+    const uint16_t previous = static_cast<uint16_t>(w - 1);
+    const uint8_t b = bytes[w];
+    const uint32_t behind = std::min<uint32_t>(run_back[previous] + 1u, 0xFFFF);
+    run_back[w] = static_cast<uint16_t>(size > 1 && bytes[previous] == b ? behind : 1);
+    pair = pair_index(b, bytes[static_cast<uint16_t>(w + 1)]);
+    link[w] = head[pair];
+    head[pair] = w;
+    ++w;
+    if (size >= 3) {
+      const uint16_t position = static_cast<uint16_t>(w - 3);
+      const uint32_t hash = triple_hash(bytes[position], bytes[static_cast<uint16_t>(position + 1)],
+                                        bytes[static_cast<uint16_t>(position + 2)]);
+      triple_link[position] = triple_head[hash];
+      triple_head[hash] = position;
+    }
+  }
+  w_ = w;
+  size_ = size;
+  if (count != 0) last_pair_ = pair;
+}
+
 void EncoderWindow::realign(const uint8_t* next, size_t available) {
   for (size_t i = 0; i < 3 && i < available; ++i) bytes_[static_cast<uint16_t>(w_ + i)] = next[i];
   if (last_pair_ == kNone) return;

@@ -49,6 +49,10 @@ class EncoderWindow {
   // Takes the byte at w into the window: writes `ahead` (source byte p + 3,
   // when there is one) at w + 3, enters w into its pair chain and advances.
   void enter(const uint8_t* ahead);
+  // Takes `count` bytes into the window as that many calls of enter() would,
+  // `source` holding them and the `available` bytes from the first on (byte
+  // i + 3 is written ahead when it exists).
+  void enter_many(const uint8_t* source, uint32_t count, size_t available);
   // After a match: rewrites the bytes at w, w + 1, w + 2 from `next`
   // (`available` of them exist) and enters w - 1 again under its pair.
   void realign(const uint8_t* next, size_t available);

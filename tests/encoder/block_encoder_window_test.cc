@@ -68,10 +68,9 @@ class WindowDriver {
     if (found == 0) return;
     ++matches_taken_;
     if (!keep_out) {
-      for (uint32_t i = 0; i < length; ++i) {
-        window_.enter(p_ + i + 3 < data_.size() ? &data_[p_ + i + 3] : nullptr);
-        model_.history.push_back(data_[p_ + i]);
-      }
+      // A match's bytes enter all at once, a literal's one by one.
+      window_.enter_many(&data_[p_], length, data_.size() - p_);
+      for (uint32_t i = 0; i < length; ++i) model_.history.push_back(data_[p_ + i]);
     }
     p_ += length;
     window_.realign(&data_[p_], data_.size() - p_);
