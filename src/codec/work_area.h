@@ -1,9 +1,8 @@
 // A fixed work area of plain values, allocated once and zeroed by the
-// allocator. Every area is given at least kSystemBlockBytes: the usual
-// allocators take blocks that large straight from the system, whose fresh
-// pages come zeroed, so a page of the area is only touched, and only counts
-// in the process's memory, once the decoder reaches it. A small entry pays
-// for the little it uses.
+// allocator, of just the size asked for. The run keeps freed memory on the
+// heap, where the allocator clears every byte it hands out again, so a
+// larger block would only cost the clearing (and the page faults) of bytes
+// never used.
 #pragma once
 
 #include <algorithm>
@@ -20,10 +19,8 @@ class WorkArea {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  static constexpr size_t kSystemBlockBytes = 256 * 1024;
-
   explicit WorkArea(size_t count)
-      : data_(static_cast<T*>(std::calloc(std::max(count * sizeof(T), kSystemBlockBytes), 1))),
+      : data_(static_cast<T*>(std::calloc(std::max<size_t>(count * sizeof(T), 1), 1))),
         size_(count) {
     if (data_ == nullptr) throw std::bad_alloc();
   }
