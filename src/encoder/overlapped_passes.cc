@@ -143,6 +143,9 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
     tasks_.push_back(encode_final(choice_tokens_[1], finals_[1]));
   }
 
+  // Room for the whole source at once: growing it would copy it again on
+  // the tokenising pass's thread.
+  source_.reserve(length_);
   SourceTee tee(source_, source_tap);
   SharedSink tokens(tokens_);
   input.source.seek(0);
