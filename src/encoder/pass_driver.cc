@@ -180,11 +180,12 @@ bool PassDriver::decodes_to_source(const Trial& trial, const PassInput& input) {
   codec::ByteSource& stream = store_.open(trial.file);
   input.source.seek(0);
   SourceComparison comparison(input.source);
-  decoder_.set_dictionary(input.dictionary.data(), input.dictionary.size());
+  codec::Decoder& decoder = tables().decoder;
+  decoder.set_dictionary(input.dictionary.data(), input.dictionary.size());
   const codec::EntryLengths lengths{static_cast<uint32_t>(trial.length),
                                     static_cast<uint32_t>(input.length)};
   const codec::DecodeResult result =
-      decoder_.decode_entry(stream, lengths, settings_.format, comparison);
+      decoder.decode_entry(stream, lengths, settings_.format, comparison);
   store_.close(trial.file);
   return result == codec::DecodeResult::kOk && comparison.same(input.length);
 }
@@ -194,11 +195,12 @@ bool PassDriver::analyse(const Trial& trial, const PassInput& input, int8_t char
   codec::ByteSink& tokens = store_.create(PassFile::kTokens);
   codec::AnalysisSettings analysis = settings_.analysis;
   analysis.extra_bit_charge = charge;
-  decoder_.set_dictionary(input.dictionary.data(), input.dictionary.size());
+  codec::Decoder& decoder = tables().decoder;
+  decoder.set_dictionary(input.dictionary.data(), input.dictionary.size());
   const codec::EntryLengths lengths{static_cast<uint32_t>(trial.length),
                                     static_cast<uint32_t>(input.length)};
   const codec::DecodeResult result =
-      decoder_.analyse_entry(stream, lengths, settings_.format, analysis, tokens);
+      decoder.analyse_entry(stream, lengths, settings_.format, analysis, tokens);
   store_.close(trial.file);
   store_.close(PassFile::kTokens);
   return result == codec::DecodeResult::kOk;

@@ -130,7 +130,6 @@ class PassDriver {
   PassStore& store_;
   ProgressOutput& progress_;
   unsigned threads_;
-  codec::Decoder decoder_;
   std::unique_ptr<PassTables> tables_;
   PassTables* borrowed_tables_ = nullptr;
   std::unique_ptr<OverlappedPasses> overlapped_;
