@@ -125,6 +125,9 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
   length_ = input.length;
   solid_ = input.solid;
   dictionary_.assign(input.dictionary.begin(), input.dictionary.end());
+  // Room for the whole source at once: growing it would copy it again on
+  // the tokenising pass's thread.
+  source_.reserve(length_);
   const int8_t charge =
       static_cast<int8_t>(settings_.analysis.extra_bit_charge - (settings_.preset_1 ? 1 : 0));
   if (settings_.compress_only) {
@@ -143,9 +146,6 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
     tasks_.push_back(encode_final(choice_tokens_[1], finals_[1]));
   }
 
-  // Room for the whole source at once: growing it would copy it again on
-  // the tokenising pass's thread.
-  source_.reserve(length_);
   SourceTee tee(source_, source_tap);
   SharedSink tokens(tokens_);
   input.source.seek(0);

@@ -13,6 +13,11 @@ void SharedBytes::append(const uint8_t* buffer, size_t count) {
   grown_.notify_all();
 }
 
+void SharedBytes::reserve(size_t expected) {
+  std::lock_guard lock(mutex_);
+  bytes_.reserve(expected);
+}
+
 void SharedBytes::finish() {
   {
     std::lock_guard lock(mutex_);

@@ -23,8 +23,8 @@ struct PassesCancelled {};
 class SharedBytes {
  public:
   explicit SharedBytes(size_t expected = 0) { bytes_.reserve(expected); }
-  // Room for `expected` bytes in all, before the writer starts.
-  void reserve(size_t expected) { bytes_.reserve(expected); }
+  // Room for `expected` bytes in all.
+  void reserve(size_t expected);
   void append(const uint8_t* buffer, size_t count);
   void finish();
   void cancel();
