@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <future>
+#include <utility>
 
 #include "codec/stream_format.h"
 #include "codec/token_file.h"
@@ -98,6 +100,7 @@ class EntryEncoder {
     while (true) {
       if (position_ >= reader_.end()) {
         write_block();
+        if (written_.valid()) written_.get();
         break;
       }
       if (full()) {
@@ -293,11 +296,24 @@ class EntryEncoder {
     last_distance_ = cut_.last_distance;
   }
 
+  // Late (see BlockEncoder::Options), the block goes out on a thread of its
+  // own while the next one is gathered: only the writing uses the writer,
+  // the tables and the progress output, and the gathering never does.
   void write_block() {
     finish_at_cut();
-    encoder::write_block(writer_, block_, tables_, literal_limit_, settings_, nullptr,
-                         options_.parallel_sections != nullptr &&
-                             options_.parallel_sections->load(std::memory_order_relaxed));
+    const bool late = options_.parallel_sections != nullptr &&
+                      options_.parallel_sections->load(std::memory_order_relaxed);
+    if (written_.valid()) written_.get();
+    if (!late) {
+      put_block(block_, false);
+      return;
+    }
+    std::swap(block_, writing_);
+    written_ = std::async(std::launch::async, [this] { put_block(writing_, true); });
+  }
+
+  void put_block(const BlockSymbols& block, bool parallel) {
+    encoder::write_block(writer_, block, tables_, literal_limit_, settings_, nullptr, parallel);
     if (options_.block_ends != nullptr) {
       writer_.flush();
       options_.block_ends->block_written(writer_.bit_position(), writer_.partial_byte());
@@ -320,6 +336,8 @@ class EntryEncoder {
   uint64_t position_ = 0;  // source position, relative to the entry's first byte
 
   BlockSymbols block_;
+  BlockSymbols writing_;       // the block on its way out
+  std::future<void> written_;  // its writing, while it goes on
   CutPoint cut_;
   int32_t gain_ = 0;  // in eighths of a byte, since the last cut point
   int32_t budget_ = 1;

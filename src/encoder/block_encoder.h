@@ -59,9 +59,10 @@ class BlockEncoder {
     // is written, not in pieces of codec::BitWriter::kFlushBytes, and then
     // `block_ends` is told where it ended.
     BlockEnds* block_ends = nullptr;
-    // When given, the sections of a block are built on threads of their
-    // own while it is set (once the pass is late: its blocks come after the
-    // tokenising pass has ended).
+    // When given, while it is set (once the pass is late: its blocks come
+    // after the tokenising pass has ended) each block is written on a
+    // thread of its own while the next is gathered, its sections built on
+    // threads of their own.
     const std::atomic<bool>* parallel_sections = nullptr;
   };
   BlockEncoder(const EngineSettings& settings, ProgressOutput& progress);

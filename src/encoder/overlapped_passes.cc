@@ -21,17 +21,24 @@ constexpr uint32_t kHandOverPiece = 4096;
 
 // The source bytes as the tokenising pass takes them: for the later passes,
 // and for the caller's tap.
+// Sets `read` once the source's last byte is taken: the tokenising pass then
+// has at most its input buffer (64 KiB) left to examine.
 class SourceTee final : public codec::ByteSink {
  public:
-  SourceTee(SharedBytes& bytes, codec::ByteSink* tap) : bytes_(bytes), tap_(tap) {}
+  SourceTee(SharedBytes& bytes, codec::ByteSink* tap, uint64_t length, std::atomic<bool>& read)
+      : bytes_(bytes), tap_(tap), left_(length), read_(read) {}
   void write(const uint8_t* buffer, size_t count) override {
     if (tap_ != nullptr) tap_->write(buffer, count);
     bytes_.append(buffer, count);
+    left_ -= std::min<uint64_t>(left_, count);
+    if (left_ == 0) read_.store(true, std::memory_order_relaxed);
   }
 
  private:
   SharedBytes& bytes_;
   codec::ByteSink* tap_;
+  uint64_t left_;
+  std::atomic<bool>& read_;
 };
 
 }  // namespace
@@ -146,7 +153,7 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
     tasks_.push_back(encode_final(choice_tokens_[1], finals_[1]));
   }
 
-  SourceTee tee(source_, source_tap);
+  SourceTee tee(source_, source_tap, length_, source_read_);
   SharedSink tokens(tokens_);
   input.source.seek(0);
   uint64_t taken = 0;
@@ -159,7 +166,7 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
   }
   source_.finish();
   tokens_.finish();
-  // From here on the later passes are what the entry waits for.
+  // A source shorter than its length ends here.
   source_read_.store(true, std::memory_order_relaxed);
   if (taken != length_) return false;
   if (settings_.compress_only) {

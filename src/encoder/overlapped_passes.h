@@ -5,8 +5,9 @@
 // optimisation pass over the analysis's token file, and, before the shorter
 // trial is known, the second analysis and the final pass of either choice;
 // each on a thread of its own, handing the next one its bytes in memory.
-// Once the tokenising pass has ended, the encodings build the sections of
-// each block on threads of their own.
+// Once the tokenising pass has read the whole source, the encodings write
+// each block while they gather the next, building its sections on threads
+// of their own.
 // What the passes print is kept and printed in the order of the passes one
 // after another, and the final pass's stream goes to the caller's sink
 // piece by piece between its progress dots exactly as it would have: the
@@ -112,8 +113,10 @@ class OverlappedPasses {
   Encoding second_;
   Final finals_[2];
   bool decoded_[3] = {false, false, false};
-  // The tokenising pass has ended: the blocks written from now on build
-  // their sections on threads of their own.
+  // The tokenising pass has read the whole source and is near its end: the
+  // later passes are what the entry waits for, and the blocks they write
+  // from now on go out while the next is gathered, their sections built on
+  // threads of their own.
   std::atomic<bool> source_read_{false};
   Trial* kept_ = nullptr;
   size_t final_task_ = 0;
