@@ -146,7 +146,6 @@ void AddFamily::run(AddCommand command) {
       deleting && !run_.settings.multi_volume && !run_.files.archive_replacement_pending());
   try {
     for (size_t index = 0; catalogue_.next_list_line(); ++index) {
-      deletions.before_file();
       add_line(adder, ahead ? &*ahead : nullptr, index, deletions);
     }
     deletions.settle();
@@ -275,6 +274,7 @@ void AddFamily::add_line(EntryAdder& adder, EntriesAhead* ahead, size_t index,
       add = false;
     }
   }
+  deletions.before_file(found ? found->size : 0);
   const bool failed_before = run_.failure;
   const bool added =
       add && adder.add({file.disk, file.shown, *found, drive, stored_path}, encoded.get());

@@ -14,7 +14,11 @@ SourceDeletions::~SourceDeletions() {
   if (open_) run_.console.stop_holding();
 }
 
-void SourceDeletions::before_file() {
+void SourceDeletions::before_file(uint64_t size) {
+  if (size >= kLongestGrouped) {
+    settle();
+    return;
+  }
   if (!grouped_ || open_ || !adder_.archive_open()) return;
   open_ = true;
   group_start_ = run_.files.archive_destination.size;

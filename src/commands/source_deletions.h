@@ -28,9 +28,11 @@ namespace zop::commands {
 struct CommandRun;
 class EntryAdder;
 
-// Files in a group at most, and bytes of their entries.
+// Files in a group at most, and bytes of their entries; a file this long or
+// longer goes on its own, its progress shown as it is compressed.
 inline constexpr size_t kGroupFiles = 128;
 inline constexpr uint64_t kGroupBytes = uint64_t{8} << 20;
+inline constexpr uint64_t kLongestGrouped = 65536;
 
 class SourceDeletions {
  public:
@@ -42,9 +44,11 @@ class SourceDeletions {
   SourceDeletions(const SourceDeletions&) = delete;
   SourceDeletions& operator=(const SourceDeletions&) = delete;
 
-  // Before a file: a group begins when none is open and the archive takes
-  // its entries in place (after the first entry written in place).
-  void before_file();
+  // Before a file of `size` bytes is added (0: one that is not): a group
+  // begins when none is open and the archive takes its entries in place
+  // (after the first entry written in place); a long file ends the group
+  // open.
+  void before_file(uint64_t size);
   // After the file: its source, when it is to be deleted, goes now (no
   // group open) or with the group.
   void after_file(const catalogue::ListedFile* deleted);

@@ -186,15 +186,16 @@ Snapshot run_crashing_over(const Snapshot& plain,
 }
 
 // A move of new files appended in place deletes their sources a group at a
-// time, after one flush of the archive that holds all their entries: a
-// crash at any change, inside a group or between two, leaves every deleted
-// source in the archive on the disk.
+// time, after one flush of the archive that holds all their entries (a long
+// file goes on its own): a crash at any change, inside a group or between
+// two, leaves every deleted source in the archive on the disk.
 TEST(Crash, AMoveInGroupsDeletesNoSourceBeforeTheArchiveOnTheDiskHoldsIt) {
   std::vector<std::pair<std::string, std::string>> moved;
   for (int i = 1; i <= 9; ++i) {
     moved.push_back({"\\N" + std::to_string(i) + ".TXT",
                      i % 3 == 0 ? random_bytes(200 + 40 * i, i) : numbered_lines(20 * i)});
   }
+  moved[5].second = random_bytes(70000, 6);
   const std::vector<std::string> arguments = {"m", "arc", "n*.txt"};
   int changes = 0;
   const Snapshot finished = run_crashing_over({}, moved, arguments, 0, &changes);
