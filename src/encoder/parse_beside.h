@@ -55,11 +55,11 @@ class ParseBeside {
     bool committed = false;
   };
   // Chunks handed over and not yet parsed, at most.
-  static constexpr uint64_t kChunksAhead = 8;
+  static constexpr uint64_t kChunksAhead = 16;
   // The parse thread is woken once this many are waiting for it.
-  static constexpr uint64_t kWakeAfter = 4;
+  static constexpr uint64_t kWakeAfter = 8;
   // The records of the chunks still to parse and of the one after each.
-  static constexpr uint32_t kRingChunks = 16;
+  static constexpr uint32_t kRingChunks = 32;
   static_assert(kRingChunks >= kChunksAhead + 2);
   static constexpr uint32_t kRingMask = kRingChunks * kChunkSize - 1;
 
