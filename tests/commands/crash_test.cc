@@ -126,7 +126,7 @@ TEST(Crash, AMoveWithLatestDateDatesTheArchiveBeforeEachSourceGoes) {
   constexpr host::DosStamp kLatest = {0x6000, 0x5421};
   constexpr host::DosStamp kEarlier = {0x6000, 0x4C21};
   const std::vector<std::string> arguments = {"m", "-l", "arc", "a.txt", "b.txt", "c.txt"};
-  const auto run = [&arguments](int nth, int* changes) {
+  const auto run = [&](int nth, int* changes) {
     MemoryHost memory;
     memory.add_file(0, "\\A.TXT", numbered_lines(50), host::kAttrArchive, kFirst);
     memory.add_file(0, "\\B.TXT", numbered_lines(60), host::kAttrArchive, kLatest);
