@@ -41,7 +41,7 @@ MatchFinder::MatchFinder(codec::ByteSource& source, const EngineSettings& settin
   }
   input_.resize(kInputBufferSize);
   window_.resize(2 * kWindowSize);
-  for (std::vector<uint16_t>* table : {&pair_head_, &pair_link_, &run_head_, &run_link_,
+  for (ZeroedTable<uint16_t>* table : {&pair_head_, &pair_link_, &run_head_, &run_link_,
                                        &triple_link_, &triple_depth_, &pair_count_}) {
     table->resize(kWindowSize);
   }
@@ -89,7 +89,7 @@ void MatchFinder::clear_used_tables() {
   if (many_changed_) {
     std::fill(input_.begin(), input_.end(), 0);
     std::fill(window_.begin(), window_.end(), 0);
-    for (std::vector<uint16_t>* table : {&pair_head_, &pair_link_, &run_head_, &run_link_,
+    for (ZeroedTable<uint16_t>* table : {&pair_head_, &pair_link_, &run_head_, &run_link_,
                                          &triple_link_, &triple_depth_, &pair_count_}) {
       std::fill(table->begin(), table->end(), 0);
     }
@@ -106,7 +106,7 @@ void MatchFinder::clear_used_tables() {
     const auto clear_positions = [this](uint32_t from, uint32_t to) {
       std::fill(window_.begin() + from, window_.begin() + to, 0);
       std::fill(window_.begin() + kWindowSize + from, window_.begin() + kWindowSize + to, 0);
-      for (std::vector<uint16_t>* table :
+      for (ZeroedTable<uint16_t>* table :
            {&pair_link_, &run_link_, &triple_link_, &triple_depth_}) {
         std::fill(table->begin() + from, table->begin() + to, 0);
       }

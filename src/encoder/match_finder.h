@@ -36,6 +36,7 @@
 #include "codec/byte_io.h"
 #include "encoder/engine_settings.h"
 #include "encoder/position_record.h"
+#include "encoder/zeroed_table.h"
 
 namespace zop::encoder {
 
@@ -188,30 +189,30 @@ class MatchFinder {
   uint8_t length_map_limit_;
 
   // Input buffer: input_[0] is input position base_; input_end_ bytes valid.
-  std::vector<uint8_t> input_;
+  ZeroedTable<uint8_t> input_;
   uint32_t input_end_ = 0;
   uint64_t base_ = 0;
   bool source_open_ = true;  // the previous read filled its request
 
-  std::vector<uint8_t> window_;  // 2 x kWindowSize: the ring and its copy
+  ZeroedTable<uint8_t> window_;  // 2 x kWindowSize: the ring and its copy
   uint16_t w_ = 0;
   uint16_t oldest_ = 0;
-  std::vector<uint16_t> pair_head_;
-  std::vector<uint16_t> pair_link_;
+  ZeroedTable<uint16_t> pair_head_;
+  ZeroedTable<uint16_t> pair_link_;
   // The run-end chains: for each pair, the latest position of its chain whose
   // byte before is its first byte (it ends a run of two or more), and for
   // each position entered, the next such position down its pair chain (0
   // without one, as in the pair chains).
-  std::vector<uint16_t> run_head_;
-  std::vector<uint16_t> run_link_;
-  std::vector<uint16_t> triple_link_;
+  ZeroedTable<uint16_t> run_head_;
+  ZeroedTable<uint16_t> run_link_;
+  ZeroedTable<uint16_t> triple_link_;
   // Links from the start of a position's triple chain (its triple link's depth
   // plus one, 0 without a link): the difference of two depths on one chain is
   // the number of steps between them.
-  std::vector<uint16_t> triple_depth_;
+  ZeroedTable<uint16_t> triple_depth_;
   // How many positions of the window each pair chain holds, roughly: it only
   // chooses how a deep search finds its candidates, never which it finds.
-  std::vector<uint16_t> pair_count_;
+  ZeroedTable<uint16_t> pair_count_;
   // For each hash of three bytes, the latest position entered and how many
   // positions of the window have it: finds most triple links without walking
   // the pair chain, and tells when there is none.
@@ -221,7 +222,7 @@ class MatchFinder {
     uint16_t latest = 0;
     uint16_t count = 0;
   };
-  std::vector<TripleBucket> triples_;
+  ZeroedTable<TripleBucket> triples_;
   bool prepared_ = false;  // prepare() ran before: the tables may hold entries
 
   // What the file has used of the tables, so that the next file of kept
@@ -261,11 +262,11 @@ class MatchFinder {
  public:
   // The tables of a finder, kept by the caller from one file to the next.
   struct Tables {
-    std::vector<uint8_t> input;
-    std::vector<uint8_t> window;
-    std::vector<uint16_t> pair_head, pair_link, run_head, run_link, triple_link, triple_depth,
+    ZeroedTable<uint8_t> input;
+    ZeroedTable<uint8_t> window;
+    ZeroedTable<uint16_t> pair_head, pair_link, run_head, run_link, triple_link, triple_depth,
         pair_count;
-    std::vector<TripleBucket> triples;
+    ZeroedTable<TripleBucket> triples;
     std::unique_ptr<uint32_t[]> changed;
     uint32_t noted = 0;
     bool many_changed = false;

@@ -135,7 +135,9 @@ TEST(Crash, AMoveWithLatestDateDatesTheArchiveBeforeEachSourceGoes) {
     if (nth > 0) host.crash_before_change(nth, [&memory] { memory.crash(); });
     const int status = startup::run_zop(host, arguments);
     if (changes != nullptr) *changes = host.changes();
-    if (nth == 0) EXPECT_EQ(status, 0);
+    if (nth == 0) {
+      EXPECT_EQ(status, 0);
+    }
     return std::make_pair(snapshot_of(memory), memory.stamp(0, kArchive));
   };
   int changes = 0;

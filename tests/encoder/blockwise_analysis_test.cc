@@ -150,7 +150,9 @@ TEST(BlockwiseAnalysis, FindsWhatTheDecodeOfTheWholeStreamFinds) {
       const Analysed expected = whole(stream, length, setting.settings, setting.dictionary);
       const Analysed got = by_blocks(stream, ends, length, setting.settings, setting.dictionary);
       EXPECT_EQ(got, expected) << setting.name << ", " << c.name;
-      if (c.name == "AsWritten") EXPECT_TRUE(got.decoded) << setting.name;
+      if (c.name == "AsWritten") {
+        EXPECT_TRUE(got.decoded) << setting.name;
+      }
     }
   }
 }
