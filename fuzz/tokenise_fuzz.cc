@@ -1,6 +1,8 @@
 // Any bytes, with settings drawn from the first bytes, through the tokenising
 // pass: the token file must cover the input exactly, every match at least 3
-// bytes long and no longer than what is left. Must never crash or hang.
+// bytes long and no longer than what is left. The parse on its own thread
+// and the match finder's tables kept from the inputs before must give the
+// same token file. Must never crash or hang.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t taken = zop::encoder::tokenise(
       source, settings, std::span<const uint8_t>(input, dictionary_size), sink, progress);
   if (taken != source_bytes.size()) std::abort();
+
+  // The tables live from input to input, as a worker keeps them from file
+  // to file.
+  static zop::encoder::MatchFinder::Tables kept;
+  for (const bool beside : {false, true}) {
+    zop::codec::MemorySource again(source_bytes);
+    zop::codec::VectorSink other;
+    zop::encoder::tokenise(again, settings, std::span<const uint8_t>(input, dictionary_size), other,
+                           progress, nullptr, zop::encoder::kTokenPieceBytes, beside,
+                           beside ? nullptr : &kept);
+    if (other.bytes != sink.bytes) std::abort();
+  }
 
   const zop::codec::TokenFile file = zop::codec::parse_token_file(sink.bytes);
   uint64_t covered = 0;
