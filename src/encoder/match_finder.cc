@@ -41,10 +41,10 @@ MatchFinder::MatchFinder(codec::ByteSource& source, const EngineSettings& settin
   }
   input_.resize(kInputBufferSize);
   window_.resize(2 * kWindowSize);
-  for (ZeroedTable<uint16_t>* table : {&pair_head_, &pair_link_, &run_head_, &run_link_,
-                                       &triple_link_, &triple_depth_, &pair_count_}) {
+  for (ZeroedTable<uint16_t>* table : {&pair_link_, &run_link_, &triple_link_, &triple_depth_}) {
     table->resize(kWindowSize);
   }
+  pairs_.resize(kWindowSize);
   triples_.resize(kTripleHashSize);
   if (kept_ != nullptr) {
     changed_ = std::make_unique_for_overwrite<uint32_t[]>(kNotedEntries);
@@ -66,13 +66,11 @@ MatchFinder::~MatchFinder() {
 void MatchFinder::swap_tables(Tables& tables) {
   input_.swap(tables.input);
   window_.swap(tables.window);
-  pair_head_.swap(tables.pair_head);
+  pairs_.swap(tables.pairs);
   pair_link_.swap(tables.pair_link);
-  run_head_.swap(tables.run_head);
   run_link_.swap(tables.run_link);
   triple_link_.swap(tables.triple_link);
   triple_depth_.swap(tables.triple_depth);
-  pair_count_.swap(tables.pair_count);
   triples_.swap(tables.triples);
   changed_.swap(tables.changed);
   std::swap(noted_, tables.noted);
@@ -89,17 +87,15 @@ void MatchFinder::clear_used_tables() {
   if (many_changed_) {
     std::fill(input_.begin(), input_.end(), 0);
     std::fill(window_.begin(), window_.end(), 0);
-    for (ZeroedTable<uint16_t>* table : {&pair_head_, &pair_link_, &run_head_, &run_link_,
-                                         &triple_link_, &triple_depth_, &pair_count_}) {
+    for (ZeroedTable<uint16_t>* table : {&pair_link_, &run_link_, &triple_link_, &triple_depth_}) {
       std::fill(table->begin(), table->end(), 0);
     }
+    std::fill(pairs_.begin(), pairs_.end(), PairSlot{});
     std::fill(triples_.begin(), triples_.end(), TripleBucket{});
   } else {
     for (uint32_t i = 0; i < noted_; ++i) {
       const uint16_t pair = static_cast<uint16_t>(changed_[i]);
-      pair_head_[pair] = 0;
-      run_head_[pair] = 0;
-      pair_count_[pair] = 0;
+      pairs_[pair] = PairSlot{};
       triples_[changed_[i] >> 16] = TripleBucket{};
     }
     std::fill_n(input_.begin(), input_read_, 0);
@@ -134,9 +130,7 @@ void MatchFinder::prepare(std::span<const uint8_t> dictionary) {
   if (prepared_ && kept_ != nullptr) {
     clear_used_tables();
   } else if (prepared_) {
-    std::fill(pair_head_.begin(), pair_head_.end(), 0);
-    std::fill(run_head_.begin(), run_head_.end(), 0);
-    std::fill(pair_count_.begin(), pair_count_.end(), 0);
+    std::fill(pairs_.begin(), pairs_.end(), PairSlot{});
     std::fill(triples_.begin(), triples_.end(), TripleBucket{});
     std::fill(window_.begin(), window_.end(), 0);
   }
@@ -222,12 +216,12 @@ inline MatchFinder::Link MatchFinder::insert(uint16_t q, const uint8_t* bytes,
   const uint16_t pair = pair_of(bytes[0], bytes[1]);
   const uint32_t hash = triple_hash(bytes);
   note(pair, hash);
-  const uint16_t c = pair_head_[pair];
-  pair_head_[pair] = q;
+  const uint16_t c = pairs_[pair].head;
+  pairs_[pair].head = q;
   pair_link_[q] = c;
-  run_link_[q] = run_head_[pair];
-  if (win(q - 1u) == bytes[0]) run_head_[pair] = q;
-  ++pair_count_[pair];
+  run_link_[q] = pairs_[pair].run_head;
+  if (win(q - 1u) == bytes[0]) pairs_[pair].run_head = q;
+  ++pairs_[pair].count;
 
   // The latest position entered with the same triple hash is the answer when
   // it holds the same three bytes and lies within reach: any nearer position
@@ -289,10 +283,10 @@ void MatchFinder::take_back(uint16_t q) {
   if (win(q) == win(q + 1u)) return;
   const uint16_t pair = pair_of(win(q), win(q + 1u));
   leave_triples(q);  // notes the pair too
-  if (pair_head_[pair] == q) {
-    pair_head_[pair] = pair_link_[q];
-    if (run_head_[pair] == q) run_head_[pair] = run_link_[q];
-    --pair_count_[pair];
+  if (pairs_[pair].head == q) {
+    pairs_[pair].head = pair_link_[q];
+    if (pairs_[pair].run_head == q) pairs_[pair].run_head = run_link_[q];
+    --pairs_[pair].count;
   }
 }
 
@@ -330,10 +324,10 @@ void MatchFinder::examine(uint32_t p, uint32_t chunk_start) {
   }
   if (static_cast<uint16_t>(w_ + kWriteAhead) == oldest_) {
     const uint16_t pair = pair_of(win(oldest_), win(oldest_ + 1u));
-    if (pair_head_[pair] == oldest_) pair_head_[pair] = 0;
-    if (run_head_[pair] == oldest_) run_head_[pair] = 0;
+    if (pairs_[pair].head == oldest_) pairs_[pair].head = 0;
+    if (pairs_[pair].run_head == oldest_) pairs_[pair].run_head = 0;
     if (win(oldest_) != win(oldest_ + 1u)) {
-      if (pair_count_[pair] != 0) --pair_count_[pair];
+      if (pairs_[pair].count != 0) --pairs_[pair].count;
       leave_triples(oldest_);
     }
     ++oldest_;
@@ -450,7 +444,7 @@ void MatchFinder::deep_search(uint32_t p, uint32_t prefix, uint16_t first, uint3
     for (;;) {
       const uint32_t round_m = m;
       if (pair_chain_is_shorter(here, m, sought, walk)) {
-        PairCursor cursor{pair_head_[pair_of(here[m - 1], here[m])], 0, 0, true};
+        PairCursor cursor{pairs_[pair_of(here[m - 1], here[m])].head, 0, 0, true};
         while (skip_to_candidate(here, m, prefix, sought, cursor, walk)) {
           if (full_comparison(static_cast<uint16_t>(walk.position - prefix))) return;
           if (m != round_m) break;
@@ -563,8 +557,8 @@ bool MatchFinder::pair_chain_is_shorter(const uint8_t* here, uint32_t m, const u
                                         const ChainWalk& walk) const {
   constexpr uint32_t kShorterFactor = 4;
   if (walk.distance < m || here[m - 1] == here[m]) return false;
-  const uint32_t shorter = pair_count_[pair_of(here[m - 1], here[m])] * kShorterFactor;
-  return shorter < walk.budget && shorter < pair_count_[pair_of(sought[0], sought[1])];
+  const uint32_t shorter = pairs_[pair_of(here[m - 1], here[m])].count * kShorterFactor;
+  return shorter < walk.budget && shorter < pairs_[pair_of(sought[0], sought[1])].count;
 }
 
 // Moves the walk on to the next candidate of the triple chain that the
@@ -644,7 +638,7 @@ void MatchFinder::follow_run(uint32_t p, uint32_t run_length, uint32_t chunk_sta
   const uint8_t x = input_[p + run_length];
   const uint32_t following = input_end_ - (p + run_length);
   const uint32_t limit = window_size();
-  uint16_t q = run_head_[pair_of(b, x)];
+  uint16_t q = pairs_[pair_of(b, x)].run_head;
   uint16_t from = 0;
   bool first_step = true;
   bool have_first = false;

@@ -197,22 +197,28 @@ class MatchFinder {
   ZeroedTable<uint8_t> window_;  // 2 x kWindowSize: the ring and its copy
   uint16_t w_ = 0;
   uint16_t oldest_ = 0;
-  ZeroedTable<uint16_t> pair_head_;
+  // What each pair of bytes heads, side by side so that entering a position
+  // reaches them in one cache line.
+  struct PairSlot {
+    uint16_t head;  // the newest position of the pair chain
+    // The run-end chain: the latest position of the pair chain whose byte
+    // before is its first byte (it ends a run of two or more).
+    uint16_t run_head;
+    // How many positions of the window the pair chain holds, roughly: it
+    // only chooses how a deep search finds its candidates, never which it
+    // finds.
+    uint16_t count;
+  };
+  ZeroedTable<PairSlot> pairs_;
   ZeroedTable<uint16_t> pair_link_;
-  // The run-end chains: for each pair, the latest position of its chain whose
-  // byte before is its first byte (it ends a run of two or more), and for
-  // each position entered, the next such position down its pair chain (0
-  // without one, as in the pair chains).
-  ZeroedTable<uint16_t> run_head_;
+  // For each position entered, the next position down its pair chain that
+  // ends a run (0 without one, as in the pair chains).
   ZeroedTable<uint16_t> run_link_;
   ZeroedTable<uint16_t> triple_link_;
   // Links from the start of a position's triple chain (its triple link's depth
   // plus one, 0 without a link): the difference of two depths on one chain is
   // the number of steps between them.
   ZeroedTable<uint16_t> triple_depth_;
-  // How many positions of the window each pair chain holds, roughly: it only
-  // chooses how a deep search finds its candidates, never which it finds.
-  ZeroedTable<uint16_t> pair_count_;
   // For each hash of three bytes, the latest position entered and how many
   // positions of the window have it: finds most triple links without walking
   // the pair chain, and tells when there is none.
@@ -264,8 +270,8 @@ class MatchFinder {
   struct Tables {
     ZeroedTable<uint8_t> input;
     ZeroedTable<uint8_t> window;
-    ZeroedTable<uint16_t> pair_head, pair_link, run_head, run_link, triple_link, triple_depth,
-        pair_count;
+    ZeroedTable<PairSlot> pairs;
+    ZeroedTable<uint16_t> pair_link, run_link, triple_link, triple_depth;
     ZeroedTable<TripleBucket> triples;
     std::unique_ptr<uint32_t[]> changed;
     uint32_t noted = 0;
