@@ -5,12 +5,12 @@
 namespace zop::encoder {
 
 EncoderWindow::EncoderWindow()
-    : bytes_(kRingSize),
-      head_(kRingSize),
-      link_(kRingSize),
-      triple_head_(size_t{1} << kTripleHashBits),
-      triple_link_(kRingSize),
-      run_back_(kRingSize) {}
+    : bytes_(kRingSize, 0),
+      head_(kRingSize, kNone),
+      link_(kRingSize, kNone),
+      triple_head_(size_t{1} << kTripleHashBits, kNone),
+      triple_link_(kRingSize, kNone),
+      run_back_(kRingSize, 0) {}
 
 namespace {
 // An entry whose window holds at most this many bytes is cleared position by
@@ -21,8 +21,8 @@ constexpr uint32_t kClearedByPosition = 16384;
 
 void EncoderWindow::clear_heads_of(uint32_t from, uint32_t to) {
   for (uint32_t position = from; position < to; ++position) {
-    head_[pair_index(at(position), at(position + 1))] = 0;
-    triple_head_[triple_hash_at(position)] = 0;
+    head_[pair_index(at(position), at(position + 1))] = kNone;
+    triple_head_[triple_hash_at(position)] = kNone;
   }
 }
 
@@ -32,8 +32,8 @@ void EncoderWindow::clear_heads_of(uint32_t from, uint32_t to) {
 // written are those of the positions 0 to w + 3 and of the dictionary.
 void EncoderWindow::clear() {
   if (size_ > kClearedByPosition) {
-    std::fill(head_.begin(), head_.end(), 0);
-    std::fill(triple_head_.begin(), triple_head_.end(), 0);
+    std::fill(head_.begin(), head_.end(), kNone);
+    std::fill(triple_head_.begin(), triple_head_.end(), kNone);
     std::fill(bytes_.begin(), bytes_.end(), 0);
   } else {
     clear_heads_of(0, w_);
@@ -75,7 +75,7 @@ void EncoderWindow::enter_position(uint16_t position) {
   }
   uint32_t pair = pair_index(bytes_[position], bytes_[next]);
   link_[position] = head_[pair];
-  head_[pair] = position | kEntered;
+  head_[pair] = position;
   last_pair_ = pair;
 }
 
@@ -84,7 +84,7 @@ void EncoderWindow::enter_triple() {
   uint16_t position = static_cast<uint16_t>(w_ - 3);
   uint32_t hash = triple_hash_at(position);
   triple_link_[position] = triple_head_[hash];
-  triple_head_[hash] = position | kEntered;
+  triple_head_[hash] = position;
 }
 
 void EncoderWindow::enter(const uint8_t* ahead) {
@@ -93,7 +93,7 @@ void EncoderWindow::enter(const uint8_t* ahead) {
     // The oldest position leaves the window; its chain must not name it.
     uint16_t oldest = static_cast<uint16_t>(w_ + 4);
     uint32_t pair = pair_index(bytes_[oldest], bytes_[static_cast<uint16_t>(oldest + 1)]);
-    if (head_[pair] == (oldest | kEntered)) head_[pair] = 0;
+    if (head_[pair] == oldest) head_[pair] = kNone;
   } else {
     ++size_;
   }
@@ -119,7 +119,7 @@ void EncoderWindow::enter_many(const uint8_t* source, uint32_t count, size_t ava
     if (size == kMaxWindowSize) {
       const uint16_t oldest = static_cast<uint16_t>(w + 4);
       const uint32_t leaving = pair_index(bytes[oldest], bytes[static_cast<uint16_t>(oldest + 1)]);
-      if (head[leaving] == (oldest | kEntered)) head[leaving] = 0;
+      if (head[leaving] == oldest) head[leaving] = kNone;
     } else {
       ++size;
     }
@@ -129,14 +129,14 @@ void EncoderWindow::enter_many(const uint8_t* source, uint32_t count, size_t ava
     run_back[w] = static_cast<uint16_t>(size > 1 && bytes[previous] == b ? behind : 1);
     pair = pair_index(b, bytes[static_cast<uint16_t>(w + 1)]);
     link[w] = head[pair];
-    head[pair] = w | kEntered;
+    head[pair] = w;
     ++w;
     if (size >= 3) {
       const uint16_t position = static_cast<uint16_t>(w - 3);
       const uint32_t hash = triple_hash(bytes[position], bytes[static_cast<uint16_t>(position + 1)],
                                         bytes[static_cast<uint16_t>(position + 2)]);
       triple_link[position] = triple_head[hash];
-      triple_head[hash] = position | kEntered;
+      triple_head[hash] = position;
     }
   }
   w_ = w;
@@ -152,14 +152,14 @@ void EncoderWindow::realign(const uint8_t* next, size_t available) {
   head_[last_pair_] = link_[newest];
   uint32_t pair = pair_index(bytes_[newest], bytes_[w_]);
   link_[newest] = head_[pair];
-  head_[pair] = newest | kEntered;
+  head_[pair] = newest;
   last_pair_ = pair;
 }
 
-bool EncoderWindow::step_chain(const ZeroedTable<uint32_t>& links, uint32_t& position,
+bool EncoderWindow::step_chain(const std::vector<uint32_t>& links, uint32_t& position,
                                uint32_t& distance) {
-  uint32_t next;
-  if (!head_position(links[position], next)) return false;
+  uint32_t next = links[position];
+  if (next == kNone) return false;
   uint32_t step = (position - next) & 0xFFFF;
   distance += step == 0 ? kRingSize : step;
   position = next;
@@ -196,10 +196,10 @@ uint32_t EncoderWindow::find_general(const uint8_t* source, uint32_t length) con
     if (agrees(source, length, d, 0)) return d;
   }
   uint32_t hash = triple_hash(source[0], source[1], source[2]);
-  uint32_t position;
+  uint32_t position = triple_head_[hash];
   // A head whose bytes now hash otherwise left the window with its whole
   // chain, and its ring position was taken again.
-  if (!head_position(triple_head_[hash], position) || triple_hash_at(position) != hash) return 0;
+  if (position == kNone || triple_hash_at(position) != hash) return 0;
   uint32_t distance = (w_ - position) & 0xFFFF;
   if (distance == 0) distance = kRingSize;
   // Chain positions are at least three behind w: their first three bytes
@@ -228,8 +228,8 @@ bool EncoderWindow::agrees_run(uint8_t b, uint32_t length, uint32_t distance) co
 uint32_t EncoderWindow::find_run(uint8_t b, uint32_t length) const {
   // The byte before w continues into the source's run: distance 1 repeats it.
   if (at(w_ - 1u) == b) return 1;
-  uint32_t position;
-  if (!head_position(head_[pair_index(b, b)], position)) return 0;
+  uint32_t position = head_[pair_index(b, b)];
+  if (position == kNone) return 0;
   uint32_t distance = (w_ - position) & 0xFFFF;
   if (distance == 0) distance = kRingSize;
   while (distance <= size_) {
@@ -251,8 +251,8 @@ uint32_t EncoderWindow::find_run(uint8_t b, uint32_t length) const {
 
 uint32_t EncoderWindow::find_after_run(const uint8_t* source, uint32_t length, uint32_t run) const {
   // Candidates end their run of b at a position whose pair is (b, c).
-  uint32_t position;
-  if (!head_position(head_[pair_index(source[0], source[run])], position)) return 0;
+  uint32_t position = head_[pair_index(source[0], source[run])];
+  if (position == kNone) return 0;
   uint32_t distance = (w_ - position) & 0xFFFF;
   if (distance == 0) distance = kRingSize;
   do {

@@ -29,8 +29,6 @@
 #include <span>
 #include <vector>
 
-#include "encoder/zeroed_table.h"
-
 namespace zop::encoder {
 
 class EncoderWindow {
@@ -72,12 +70,6 @@ class EncoderWindow {
 
  private:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
-  static constexpr uint32_t kEntered = 0x10000;
-  // A head's or link's position, false for an empty chain or its end.
-  static bool head_position(uint32_t head, uint32_t& position) {
-    position = head & 0xFFFF;
-    return head != 0;
-  }
   static uint32_t pair_index(uint8_t first, uint8_t second) { return first | second << 8; }
   static constexpr int kTripleHashBits = 16;
   static uint32_t triple_hash(uint8_t first, uint8_t second, uint8_t third) {
@@ -91,7 +83,7 @@ class EncoderWindow {
   void enter_position(uint16_t position);  // into the pair chain of its two bytes
   // Enters the position two before the newest one into its triple chain.
   void enter_triple();
-  // Back to the state of a new window: every chain empty, every byte 0 (the
+  // Back to the state of a new window: every head kNone, every byte 0 (the
   // links and run lengths are written before they are read).
   void clear();
   void clear_heads_of(uint32_t from, uint32_t to);
@@ -100,7 +92,7 @@ class EncoderWindow {
   bool next_in_chain(uint32_t& position, uint32_t& distance) const {
     return step_chain(link_, position, distance);
   }
-  static bool step_chain(const ZeroedTable<uint32_t>& links, uint32_t& position,
+  static bool step_chain(const std::vector<uint32_t>& links, uint32_t& position,
                          uint32_t& distance);
   // Whether the window at `distance` agrees with source[from, length).
   bool agrees(const uint8_t* source, uint32_t length, uint32_t distance, uint32_t from) const;
@@ -111,15 +103,12 @@ class EncoderWindow {
   uint32_t find_after_run(const uint8_t* source, uint32_t length, uint32_t run) const;
   uint32_t find_general(const uint8_t* source, uint32_t length) const;
 
-  // Heads and links hold position | kEntered, 0 for an empty chain or its
-  // end. The tables start as zero bytes, so that an entry touches only the
-  // pages it uses.
-  ZeroedTable<uint8_t> bytes_;
-  ZeroedTable<uint32_t> head_;         // newest position of each pair
-  ZeroedTable<uint32_t> link_;         // previous position of the same pair
-  ZeroedTable<uint32_t> triple_head_;  // newest position of each triple hash
-  ZeroedTable<uint32_t> triple_link_;  // previous position of the same triple hash
-  ZeroedTable<uint16_t> run_back_;     // bytes equal to this one ending here, itself included
+  std::vector<uint8_t> bytes_;
+  std::vector<uint32_t> head_;         // newest position of each pair, kNone when none
+  std::vector<uint32_t> link_;         // previous position of the same pair, kNone when none
+  std::vector<uint32_t> triple_head_;  // newest position of each triple hash, kNone when none
+  std::vector<uint32_t> triple_link_;  // previous position of the same triple hash
+  std::vector<uint16_t> run_back_;     // bytes equal to this one ending here, itself included
   uint16_t w_ = 0;
   uint32_t size_ = 0;
   uint32_t last_pair_ = kNone;             // pair under which w - 1 was entered
