@@ -5,12 +5,12 @@
 namespace zop::encoder {
 
 EncoderWindow::EncoderWindow()
-    : bytes_(kRingSize, 0),
+    : bytes_(kRingSize),
       head_(kRingSize, kNone),
-      link_(kRingSize, kNone),
+      link_(kRingSize),
       triple_head_(size_t{1} << kTripleHashBits, kNone),
-      triple_link_(kRingSize, kNone),
-      run_back_(kRingSize, 0) {}
+      triple_link_(kRingSize),
+      run_back_(kRingSize) {}
 
 namespace {
 // An entry whose window holds at most this many bytes is cleared position by
@@ -156,7 +156,7 @@ void EncoderWindow::realign(const uint8_t* next, size_t available) {
   last_pair_ = pair;
 }
 
-bool EncoderWindow::step_chain(const std::vector<uint32_t>& links, uint32_t& position,
+bool EncoderWindow::step_chain(const ZeroedTable<uint32_t>& links, uint32_t& position,
                                uint32_t& distance) {
   uint32_t next = links[position];
   if (next == kNone) return false;

@@ -29,6 +29,8 @@
 #include <span>
 #include <vector>
 
+#include "encoder/zeroed_table.h"
+
 namespace zop::encoder {
 
 class EncoderWindow {
@@ -92,7 +94,7 @@ class EncoderWindow {
   bool next_in_chain(uint32_t& position, uint32_t& distance) const {
     return step_chain(link_, position, distance);
   }
-  static bool step_chain(const std::vector<uint32_t>& links, uint32_t& position,
+  static bool step_chain(const ZeroedTable<uint32_t>& links, uint32_t& position,
                          uint32_t& distance);
   // Whether the window at `distance` agrees with source[from, length).
   bool agrees(const uint8_t* source, uint32_t length, uint32_t distance, uint32_t from) const;
@@ -103,12 +105,15 @@ class EncoderWindow {
   uint32_t find_after_run(const uint8_t* source, uint32_t length, uint32_t run) const;
   uint32_t find_general(const uint8_t* source, uint32_t length) const;
 
-  std::vector<uint8_t> bytes_;
+  // The tables a position's entry writes before they are read start as zero
+  // bytes, untouched until used; only the heads are filled when the window
+  // is made.
+  ZeroedTable<uint8_t> bytes_;
   std::vector<uint32_t> head_;         // newest position of each pair, kNone when none
-  std::vector<uint32_t> link_;         // previous position of the same pair, kNone when none
+  ZeroedTable<uint32_t> link_;         // previous position of the same pair, kNone when none
   std::vector<uint32_t> triple_head_;  // newest position of each triple hash, kNone when none
-  std::vector<uint32_t> triple_link_;  // previous position of the same triple hash
-  std::vector<uint16_t> run_back_;     // bytes equal to this one ending here, itself included
+  ZeroedTable<uint32_t> triple_link_;  // previous position of the same triple hash
+  ZeroedTable<uint16_t> run_back_;     // bytes equal to this one ending here, itself included
   uint16_t w_ = 0;
   uint32_t size_ = 0;
   uint32_t last_pair_ = kNone;             // pair under which w - 1 was entered
