@@ -124,6 +124,9 @@ class Scan {
   // With -hd: each host name found under its alias, once.
   void report_aliases(const host::Search& search, bool directories);
   void report_alias(const host::Search::Aliased& aliased);
+  // True the first time a report of this kind names this host name in this
+  // directory of the scan.
+  bool first_report(std::string_view kind, std::string_view host_name);
   void refuse(std::string_view message, const host::DirEntry& found);
 
   const Context& context_;
@@ -388,11 +391,7 @@ void Scan::report_passed_over(const host::Search& search, bool directories) {
 
 void Scan::report(const host::PassedOver& passed) {
   if (kind_ == SpecificationKind::kExclusion) return;  // it was not to be added anyway
-  std::string key(1, static_cast<char>(specification_->drive));
-  key += scan_path_.text();
-  key += '\0';
-  key += passed.host_name;
-  if (!reported_.insert(key).second) return;
+  if (!first_report("", passed.host_name)) return;
   services::Console& console = context_.console;
   console.start_line();
   if (passed.reason == host::PassedOver::Reason::kClash) {
@@ -416,6 +415,15 @@ void Scan::report(const host::PassedOver& passed) {
   }
 }
 
+bool Scan::first_report(std::string_view kind, std::string_view host_name) {
+  std::string key(kind);
+  key += static_cast<char>(specification_->drive);
+  key += scan_path_.text();
+  key += '\0';
+  key += host_name;
+  return reported_.insert(std::move(key)).second;
+}
+
 void Scan::report_aliases(const host::Search& search, bool directories) {
   for (const host::Search::Aliased& aliased : search.aliases()) {
     if (aliased.directory == directories) report_alias(aliased);
@@ -424,12 +432,7 @@ void Scan::report_aliases(const host::Search& search, bool directories) {
 
 void Scan::report_alias(const host::Search::Aliased& aliased) {
   if (kind_ == SpecificationKind::kExclusion) return;
-  std::string key = "alias";
-  key += static_cast<char>(specification_->drive);
-  key += scan_path_.text();
-  key += '\0';
-  key += aliased.host_name;
-  if (!reported_.insert(key).second) return;
+  if (!first_report("alias", aliased.host_name)) return;
   services::Console& console = context_.console;
   console.start_line();
   console.text("  ");
