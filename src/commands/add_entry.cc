@@ -167,7 +167,13 @@ struct EntryAdder::Passes {
   explicit Passes(CommandRun& run)
       : store(run),
         progress(run.console),
-        driver(run.settings.engine, store, progress, run.host.processor_count()) {}
+        driver(run.settings.engine, store, progress, processors_at_work(run)) {}
+  // -hj<n> holds the whole run to n processors: -hj1 is a run on one.
+  static unsigned processors_at_work(const CommandRun& run) {
+    const unsigned processors = run.host.processor_count();
+    return run.settings.workers != 0 ? std::min<unsigned>(run.settings.workers, processors)
+                                     : processors;
+  }
   WorkFilePassStore store;
   ConsoleProgress progress;
   encoder::PassDriver driver;

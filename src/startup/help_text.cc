@@ -360,7 +360,7 @@ constexpr std::string_view kLongHelp =
     "3.4  Options for adding only\r\n"
     "\r\n"
     "  -p         No progress indicator.                    [off]  zop a -p arc\r\n"
-    "  -hj<n>     Files compressed at once; same bytes. [all]  zop a -hj1 arc\r\n"
+    "  -hj<n>     Processors at work; same bytes.       [all]  zop a -hj1 arc\r\n"
     "  -m<c>      Method 1 (fastest) to 5 (best), 0 store only; -m1 to -m3 also\r\n"
     "             set -c.                                    [5]  zop a -m3 arc\r\n"
     "  -c         Compress only, without optimisation passes. [off]  zop a -c arc\r\n"
