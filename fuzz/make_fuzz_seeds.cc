@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "catalogue/selection_list.h"
+#include "codec/memory_io.h"
+#include "encoder/block_encoder.h"
 #include "encoder/compress.h"
 #include "encoder/engine_settings.h"
+#include "encoder/tokeniser.h"
 #include "round_trip_input.h"
 #include "services/garbling.h"
 #include "support/archive_builder.h"
@@ -151,6 +154,56 @@ void write_codec_seeds(const std::string& root, const std::string& target) {
       Bytes seed = {setting.choice, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
                     static_cast<uint8_t>(length >> 16)};
       seed.insert(seed.end(), stream.begin(), stream.end());
+      seeds.write(seed);
+    }
+  }
+}
+
+// The block-by-block analysis: the same first 4 bytes (the analysis at its
+// first pass's charge), the block ends of a trial stream as the encoder
+// reports them, then the stream. The blocks are kept short (a wide capacity
+// margin), so that the streams have many.
+class EndDistances final : public encoder::BlockEncoder::BlockEnds {
+ public:
+  void block_written(uint64_t end_bit, uint8_t) override {
+    const uint64_t step = end_bit - last_;
+    last_ = end_bit;
+    for (int i = 0; i < 3; ++i) bytes.push_back(static_cast<uint8_t>(step >> (8 * i)));
+    ++count;
+  }
+  Bytes bytes;
+  size_t count = 0;
+
+ private:
+  uint64_t last_ = 0;
+};
+
+void write_blockwise_seeds(const std::string& root) {
+  SeedWriter seeds(root, "blockwise_analysis_fuzz");
+  const std::vector<std::string> data = {text(300), text(30000), binary(20000),
+                                         text(8000) + noise(2000) + text(8000)};
+  for (const CodecSetting& setting : codec_settings()) {
+    for (const std::string& sample : data) {
+      encoder::EngineSettings settings;
+      setting.apply(settings);
+      settings.block_margin = 64535;
+      const Bytes source = bytes_of(sample);
+      codec::MemorySource input(source);
+      codec::VectorSink tokens;
+      encoder::NoProgressOutput progress;
+      encoder::tokenise(input, settings, {}, tokens, progress);
+      codec::MemorySource token_file(tokens.bytes);
+      input.seek(0);
+      EndDistances ends;
+      encoder::BlockEncoder block_encoder(settings, progress, {.block_ends = &ends});
+      codec::VectorSink stream;
+      block_encoder.encode({token_file, input, source.size(), {}}, stream);
+      if (ends.count > 255) continue;
+      const uint32_t length = static_cast<uint32_t>(source.size());
+      Bytes seed = {setting.choice, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                    static_cast<uint8_t>(0x20 | length >> 16), static_cast<uint8_t>(ends.count)};
+      seed.insert(seed.end(), ends.bytes.begin(), ends.bytes.end());
+      seed.insert(seed.end(), stream.bytes.begin(), stream.bytes.end());
       seeds.write(seed);
     }
   }
@@ -295,6 +348,7 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   write_codec_seeds(root, "decode_fuzz");
   write_codec_seeds(root, "analysis_fuzz");
+  write_blockwise_seeds(root);
   write_round_trip_seeds(root);
   write_tokenise_seeds(root);
   write_archive_seeds(root, "archive_walk_fuzz");

@@ -72,8 +72,11 @@ bool analyse_by_blocks(codec::Decoder& decoder, SharedBytes& stream, SharedBytes
   while (bytes.read(rest.data(), rest.size()) > 0) {
   }
   const uint64_t length = bytes.position();
+  // The last block taken ends in a byte the stream does not have: the
+  // decode runs out of bits in it.
+  if ((start + 7) / 8 > length) return false;
   // The block before ended in the stream's last byte: the decode stopped.
-  if (start > 0 && (start + 7) / 8 >= length) {
+  if (start > 0 && (start + 7) / 8 == length) {
     decoder.end_blocks();
     return true;
   }

@@ -31,7 +31,8 @@ class BlockEndRecords final : public BlockEncoder::BlockEnds {
 // decode of the whole stream would read it, and after the last record, the
 // rest of the stream is decoded on from there once it is all written (none
 // is left when the last block recorded ends in the stream's last byte).
-// Whether the stream decoded.
+// Whether the stream decoded: not when a block taken ends in a byte the
+// stream, once written, does not have.
 bool analyse_by_blocks(codec::Decoder& decoder, SharedBytes& stream, SharedBytes& block_ends);
 
 }  // namespace zop::encoder

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ using Bytes = std::vector<uint8_t>;
 
 struct End {
   uint64_t end_bit;
+  // The bits of the byte it ends in, as the record gives them; when not
+  // set, those of the stream.
+  std::optional<uint8_t> partial = std::nullopt;
 };
 
 // Collects the block ends the encoder reports.
@@ -68,6 +73,13 @@ Analysed whole(const Bytes& stream, uint32_t length, const EngineSettings& setti
   return {result == codec::DecodeResult::kOk, tokens.bytes};
 }
 
+// The bits of the byte the block ending at `end_bit` ends in, the rest 0.
+uint8_t partial_byte(const Bytes& stream, uint64_t end_bit) {
+  return end_bit % 8 == 0 || end_bit / 8 >= stream.size()
+             ? 0
+             : static_cast<uint8_t>(stream[end_bit / 8] & (0xFF00 >> (end_bit % 8)));
+}
+
 Analysed by_blocks(const Bytes& stream, const std::vector<End>& ends, uint32_t length,
                    const EngineSettings& settings, const Bytes& dictionary) {
   SharedBytes bytes;
@@ -78,11 +90,7 @@ Analysed by_blocks(const Bytes& stream, const std::vector<End>& ends, uint32_t l
   SharedBytes records;
   BlockEndRecords record(records);
   for (const End& end : ends) {
-    const uint8_t partial =
-        end.end_bit % 8 == 0 || end.end_bit / 8 >= stream.size()
-            ? 0
-            : static_cast<uint8_t>(stream[end.end_bit / 8] & (0xFF00 >> (end.end_bit % 8)));
-    record.block_written(end.end_bit, partial);
+    record.block_written(end.end_bit, end.partial.value_or(partial_byte(stream, end.end_bit)));
   }
   records.finish();
   codec::Decoder decoder;
@@ -95,10 +103,17 @@ Analysed by_blocks(const Bytes& stream, const std::vector<End>& ends, uint32_t l
   return {decoded, tokens.bytes()};
 }
 
+bool starts_with(const Bytes& bytes, const Bytes& prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
 struct Case {
   std::string name;
   // Changes the stream (both analyses read the changed one) or the records.
   std::function<void(Bytes& stream, std::vector<End>& ends)> change;
+  // The stream breaks inside a block the analysis took before the break
+  // could be seen: its token file holds the decode's and may run on.
+  bool breaks_in_a_block_taken = false;
 };
 
 std::vector<Case> cases() {
@@ -118,6 +133,14 @@ std::vector<Case> cases() {
        [](Bytes& stream, std::vector<End>& ends) {
          stream[(ends[0].end_bit + ends[1].end_bit) / 16] ^= 0x5A;
        }},
+      // The record holds the last block's last bits, the stream never gets
+      // the byte they are in.
+      {"TheLastByteNeverWritten",
+       [](Bytes& stream, std::vector<End>& ends) {
+         ends.back().partial = partial_byte(stream, ends.back().end_bit);
+         stream.pop_back();
+       },
+       true},
       {"ABrokenLengthTable",
        [](Bytes& stream, std::vector<End>& ends) { stream[ends[0].end_bit / 8 + 3] ^= 0xFF; }},
   };
@@ -149,7 +172,14 @@ TEST(BlockwiseAnalysis, FindsWhatTheDecodeOfTheWholeStreamFinds) {
       c.change(stream, ends);
       const Analysed expected = whole(stream, length, setting.settings, setting.dictionary);
       const Analysed got = by_blocks(stream, ends, length, setting.settings, setting.dictionary);
-      EXPECT_EQ(got, expected) << setting.name << ", " << c.name;
+      if (c.breaks_in_a_block_taken) {
+        EXPECT_FALSE(got.decoded) << setting.name << ", " << c.name;
+        EXPECT_FALSE(expected.decoded) << setting.name << ", " << c.name;
+        EXPECT_TRUE(starts_with(got.token_file, expected.token_file))
+            << setting.name << ", " << c.name;
+      } else {
+        EXPECT_EQ(got, expected) << setting.name << ", " << c.name;
+      }
       if (c.name == "AsWritten") {
         EXPECT_TRUE(got.decoded) << setting.name;
       }
