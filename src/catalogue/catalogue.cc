@@ -240,6 +240,7 @@ SelectionList& Catalogue::list() {
     list_settings.take_names = settings.take_names;
     list_settings.keep_doubled_names = settings.keep_doubled_names;
     list_settings.marks = mark_pattern_;
+    list_settings.capacity = settings.list_capacity;
     list_.emplace(list_settings);
   }
   return *list_;

@@ -4,6 +4,7 @@
 // start-up implements (the option parser is also the name iterator).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -34,6 +35,7 @@ struct CatalogueSettings {
   uint32_t take_names = kTakeEveryName;                  // -ht (no limit unless given)
   bool long_name_aliases = false;                        // -hd: the host gives DOS aliases
   bool recover = false;                                  // -hr: go on past damage
+  size_t list_capacity = kListCapacity;                  // the list is full at so many bytes
 };
 
 // The command's file specifications one at a time, with "*.*" when none is
