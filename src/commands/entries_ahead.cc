@@ -1,6 +1,7 @@
 #include "commands/entries_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "catalogue/memory_sources.h"
@@ -133,11 +134,16 @@ void EntriesAhead::top_up(size_t from) {
     EncodedEntry* entry = job.entry.get();
     job.bytes = window.take;
     bytes_ahead_ += job.bytes;
-    job.done = executor_.submit([this, entry] {
-      std::unique_ptr<encoder::PassTables> tables = take_tables();
-      entry->encode(*tables);
-      give_back(std::move(tables));
-    });
+    const services::Executor::Start start = window.take <= kShortAhead
+                                                ? services::Executor::Start::kWhenDue
+                                                : services::Executor::Start::kNow;
+    job.done = executor_.submit(
+        [this, entry] {
+          std::unique_ptr<encoder::PassTables> tables = take_tables();
+          entry->encode(*tables);
+          give_back(std::move(tables));
+        },
+        start);
     jobs_.emplace(index, std::move(job));
   }
 }
@@ -159,10 +165,17 @@ void EntriesAhead::give_back(std::unique_ptr<encoder::PassTables> tables) {
   spare_tables_.push_back(std::move(tables));
 }
 
+void EntriesAhead::wait_for(const Job& job) {
+  if (job.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
+  // Behind: every worker to the files waiting.
+  executor_.hurry();
+  job.done.wait();
+}
+
 std::unique_ptr<EncodedEntry> EntriesAhead::take(size_t index, const catalogue::ListedFile& line) {
   // Jobs of lines passed by are of no more use.
   while (!jobs_.empty() && jobs_.begin()->first < index) {
-    jobs_.begin()->second.done.wait();
+    wait_for(jobs_.begin()->second);
     bytes_ahead_ -= jobs_.begin()->second.bytes;
     jobs_.erase(jobs_.begin());
   }
@@ -170,6 +183,7 @@ std::unique_ptr<EncodedEntry> EntriesAhead::take(size_t index, const catalogue::
   const auto found = jobs_.find(index);
   if (found != jobs_.end()) {
     try {
+      wait_for(found->second);
       found->second.done.get();
       entry = std::move(found->second.entry);
     } catch (...) {

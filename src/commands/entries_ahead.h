@@ -39,6 +39,9 @@ namespace zop::commands {
 // The longest file compressed ahead: a worker holds the file, the token file
 // and the streams of one entry this long in memory.
 inline constexpr uint64_t kLongestAhead = 1 << 20;
+// A file this short is compressed by a worker that is awake, when one soon
+// will be, rather than by one woken for it.
+inline constexpr uint64_t kShortAhead = 1 << 10;
 
 // The part of a file that goes into its entry.
 struct EntryWindow {
@@ -148,6 +151,8 @@ class EntriesAhead {
   static std::vector<Line> read_lines(const std::string& list);
   static size_t count_wanted(const std::vector<Line>& lines);
   void top_up(size_t from);
+  // Waits for the job to be done.
+  void wait_for(const Job& job);
   // The passes' tables of the workers, each taken by one job at a time and
   // kept for the next.
   std::unique_ptr<encoder::PassTables> take_tables();

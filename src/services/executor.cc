@@ -19,15 +19,29 @@ Executor::~Executor() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-std::future<void> Executor::submit(std::function<void()> task) {
+std::future<void> Executor::submit(std::function<void()> task, Start start) {
   std::packaged_task<void()> packaged(std::move(task));
   std::future<void> done = packaged.get_future();
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(packaged));
+    // A worker that is awake takes every waiting task before it sleeps.
+    const bool none_awake = sleeping_ == threads_.size();
+    wake =
+        sleeping_ > 0 && (start == Start::kNow || none_awake || queue_.size() > kShortTasksQueued);
   }
-  wake_.notify_one();
+  if (wake) wake_.notify_one();
   return done;
+}
+
+void Executor::hurry() {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake = sleeping_ > 0 && !queue_.empty();
+  }
+  if (wake) wake_.notify_all();
 }
 
 void Executor::work() {
@@ -35,7 +49,11 @@ void Executor::work() {
     std::packaged_task<void()> task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      while (!stopping_ && queue_.empty()) {
+        ++sleeping_;
+        wake_.wait(lock);
+        --sleeping_;
+      }
       if (stopping_) return;
       task = std::move(queue_.front());
       queue_.pop_front();

@@ -17,6 +17,16 @@ namespace zop::services {
 
 class Executor {
  public:
+  // How soon a task wants a worker of its own.
+  enum class Start {
+    kNow,  // a sleeping worker is woken for it
+    // A short task waits in the queue for a worker that is awake, while
+    // fewer than kShortTasksQueued wait: waking a sleeping worker costs the
+    // thread that submits as much as a short task costs the worker.
+    kWhenDue,
+  };
+  static constexpr size_t kShortTasksQueued = 4;
+
   explicit Executor(size_t workers);
   // Tasks not yet started are dropped (their futures report a broken
   // promise); the tasks running are waited for.
@@ -25,7 +35,11 @@ class Executor {
   Executor& operator=(const Executor&) = delete;
 
   // The task's result, or the exception it threw, comes through the future.
-  std::future<void> submit(std::function<void()> task);
+  // Whenever tasks wait, at least one worker is awake to take them.
+  std::future<void> submit(std::function<void()> task, Start start = Start::kNow);
+  // Wakes the sleeping workers while tasks wait (before the caller waits
+  // for one of them).
+  void hurry();
 
  private:
   void work();
@@ -33,6 +47,7 @@ class Executor {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::packaged_task<void()>> queue_;
+  size_t sleeping_ = 0;  // workers waiting for a task (a woken one until it runs)
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
