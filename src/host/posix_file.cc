@@ -37,25 +37,35 @@ PosixFile::~PosixFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::optional<struct stat> PosixFile::status() {
+  if (opened_) return opened_;
+  struct stat status;
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return std::nullopt;
+  return status;
+}
+
 size_t PosixFile::read_at(uint64_t position, uint8_t* buffer, size_t count) {
+  opened_.reset();
   return transfer(position, count, [&](size_t done, off_t at) {
     return ::pread(fd_, buffer + done, count - done, at);
   });
 }
 
 size_t PosixFile::write_at(uint64_t position, const uint8_t* buffer, size_t count) {
+  opened_.reset();
   return transfer(position, count, [&](size_t done, off_t at) {
     return ::pwrite(fd_, buffer + done, count - done, at);
   });
 }
 
 std::optional<uint64_t> PosixFile::size() {
-  struct stat status;
-  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return std::nullopt;
-  return static_cast<uint64_t>(status.st_size);
+  const std::optional<struct stat> found = status();
+  if (!found) return std::nullopt;
+  return static_cast<uint64_t>(found->st_size);
 }
 
 bool PosixFile::set_size(uint64_t size) {
+  opened_.reset();
   if (fd_ < 0 || !fits_offset(size, 0)) return false;
   return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
@@ -65,6 +75,7 @@ bool PosixFile::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 void PosixFile::set_stamp(DosStamp stamp) { stamp_ = stamp; }
 
 bool PosixFile::apply_stamp() {
+  opened_.reset();
   if (fd_ < 0) return false;
   if (!stamp_) return true;
   if (!converted_stamp_ || converted_stamp_->time != stamp_->time ||
@@ -77,6 +88,7 @@ bool PosixFile::apply_stamp() {
 }
 
 bool PosixFile::close_descriptor() {
+  opened_.reset();
   if (fd_ < 0) return false;
   const bool ok = ::close(fd_) == 0;
   fd_ = -1;
@@ -90,12 +102,12 @@ bool PosixFile::close() {
 }
 
 std::optional<ChangeStamp> PosixFile::change_stamp() {
-  struct stat status;
-  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return std::nullopt;
+  const std::optional<struct stat> found = status();
+  if (!found) return std::nullopt;
   constexpr int64_t kNanoseconds = 1000000000;
-  return ChangeStamp{static_cast<uint64_t>(status.st_size),
-                     status.st_mtim.tv_sec * kNanoseconds + status.st_mtim.tv_nsec,
-                     status.st_ctim.tv_sec * kNanoseconds + status.st_ctim.tv_nsec};
+  return ChangeStamp{static_cast<uint64_t>(found->st_size),
+                     found->st_mtim.tv_sec * kNanoseconds + found->st_mtim.tv_nsec,
+                     found->st_ctim.tv_sec * kNanoseconds + found->st_ctim.tv_nsec};
 }
 
 }  // namespace zop::host

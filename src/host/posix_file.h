@@ -1,6 +1,7 @@
 // An open host file behind the File interface.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -18,6 +19,10 @@ class PosixFile : public File {
  public:
   // Takes ownership of the open descriptor.
   explicit PosixFile(int fd) : fd_(fd) {}
+  // With the status the descriptor was found to have as it was opened, which
+  // serves for its size and change stamp until the first transfer or change
+  // through it.
+  PosixFile(int fd, const struct stat& opened) : fd_(fd), opened_(opened) {}
   ~PosixFile() override;
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -45,7 +50,11 @@ class PosixFile : public File {
   template <typename Step>
   size_t transfer(uint64_t position, size_t count, Step step);
 
+  // The file's present status (the one taken at the open while it serves).
+  std::optional<struct stat> status();
+
   int fd_;
+  std::optional<struct stat> opened_;
   std::optional<DosStamp> stamp_;
   // The host time of the stamp applied last: a file stamped after every
   // entry (the archive) converts each new stamp once.

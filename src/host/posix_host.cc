@@ -51,7 +51,7 @@ std::unique_ptr<File> regular_file(int fd, int flags) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixFile>(fd);
+  return std::make_unique<PosixFile>(fd, status);
 }
 
 // Every file's passes make and free the same large tables again. Memory
