@@ -5,6 +5,9 @@
 // never loses a source that is not held intact by the archive on the disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "commands/fault_fixture.h"
 
 namespace zop::fixtures {
@@ -21,6 +24,26 @@ const std::vector<std::pair<std::string, std::string>>& files() {
       {"\\D.TXT", numbered_lines(120)}};
   return list;
 }
+
+// A file on the drive before the run: its path, bytes and date.
+struct Source {
+  std::string path;
+  std::string data;
+  host::DosStamp stamp = kNew;
+};
+
+// Whether `contents` hold `source` intact under its name.
+bool holds(const ArchiveContents& contents, const Source& source) {
+  for (const ArchivedEntry& entry : contents.entries) {
+    if (entry.header.name != dos_name(source.path.substr(1))) continue;
+    const bool stored = entry.data.size() == entry.header.original_length;
+    if ((stored ? entry.data : decoded(entry)) == source.data) return true;
+  }
+  return false;
+}
+
+// A stamp as one number, the date in the high half: later is larger.
+uint32_t order_of(uint16_t date, uint16_t time) { return static_cast<uint32_t>(date) << 16 | time; }
 
 // The archive of the four files at their old dates, as a run writes it.
 std::string archive_of_old_files() {
@@ -105,76 +128,24 @@ TEST(Crash, AMoveKeepsEverySourceTheArchiveOnTheDiskDoesNotHold) {
     const ArchiveContents contents = read_archive(file_or_nothing(crashed.files, kArchive));
     for (const auto& [path, data] : files()) {
       if (crashed.files.count(path) != 0) continue;
-      const std::string wanted = data + "changed";
-      bool held = false;
-      for (const ArchivedEntry& entry : contents.entries) {
-        if (entry.header.name != dos_name(path.substr(1))) continue;
-        const bool stored = entry.data.size() == entry.header.original_length;
-        held = held || (stored ? entry.data : decoded(entry)) == wanted;
-      }
-      EXPECT_TRUE(held) << path << " deleted, crash before change " << nth;
+      EXPECT_TRUE(holds(contents, {path, data + "changed"}))
+          << path << " deleted, crash before change " << nth;
     }
   }
 }
 
-// A move of new files into a new archive with -l: whenever a crash comes
-// after a source was deleted, the archive on the disk already carries the
-// date it had once that source's entry was written (the latest date of the
-// entries so far), not an older one brought up to date only at the end.
-TEST(Crash, AMoveWithLatestDateDatesTheArchiveBeforeEachSourceGoes) {
-  constexpr host::DosStamp kFirst = {0x6000, 0x4E21};
-  constexpr host::DosStamp kLatest = {0x6000, 0x5421};
-  constexpr host::DosStamp kEarlier = {0x6000, 0x4C21};
-  const std::vector<std::string> arguments = {"m", "-l", "arc", "a.txt", "b.txt", "c.txt"};
-  const auto run = [&](int nth, int* changes) {
-    MemoryHost memory;
-    memory.add_file(0, "\\A.TXT", numbered_lines(50), host::kAttrArchive, kFirst);
-    memory.add_file(0, "\\B.TXT", numbered_lines(60), host::kAttrArchive, kLatest);
-    memory.add_file(0, "\\C.TXT", numbered_lines(70), host::kAttrArchive, kEarlier);
-    FaultyHost host(memory);
-    if (nth > 0) host.crash_before_change(nth, [&memory] { memory.crash(); });
-    const int status = startup::run_zop(host, arguments);
-    if (changes != nullptr) *changes = host.changes();
-    if (nth == 0) {
-      EXPECT_EQ(status, 0);
-    }
-    return std::make_pair(snapshot_of(memory), memory.stamp(0, kArchive));
-  };
-  int changes = 0;
-  const auto [finished, finished_stamp] = run(0, &changes);
-  ASSERT_EQ(finished.count("\\B.TXT"), 0u);
-  ASSERT_TRUE(finished_stamp);
-  EXPECT_EQ(finished_stamp->date, kLatest.date);
-  int checked = 0;
-  for (int nth = 1; nth <= changes; ++nth) {
-    const auto [files, stamp] = run(nth, nullptr);
-    if (files.count("\\A.TXT") == 0) {
-      ASSERT_TRUE(stamp) << "crash before change " << nth;
-      // B's entry may be written and dated before B itself goes.
-      if (files.count("\\B.TXT") == 0) {
-        EXPECT_EQ(stamp->date, kLatest.date) << "crash before change " << nth;
-      } else {
-        EXPECT_TRUE(stamp->date == kFirst.date || stamp->date == kLatest.date)
-            << "crash before change " << nth << ": " << stamp->date;
-      }
-      ++checked;
-    }
-  }
-  EXPECT_GT(checked, 2);
-}
-
-// The run over a drive holding `plain` (as they are) and `sources` (dated
-// kNew), the machine crashing before its `nth` change (0: never, and the
-// run must succeed; then what the disk holds of the finished run); the
-// number of changes a run that does not crash makes.
-Snapshot run_crashing_over(const Snapshot& plain,
-                           const std::vector<std::pair<std::string, std::string>>& sources,
+// The run over a drive holding `plain` (as they are) and `sources`, the
+// machine crashing before its `nth` change (0: never, and the run must
+// succeed; then what the disk holds of the finished run); the number of
+// changes a run that does not crash makes, and the archive's stamp.
+Snapshot run_crashing_over(const Snapshot& plain, const std::vector<Source>& sources,
                            const std::vector<std::string>& arguments, int nth,
-                           int* changes = nullptr) {
+                           int* changes = nullptr,
+                           std::optional<host::DosStamp>* archive_stamp = nullptr) {
   MemoryHost memory;
   for (const auto& [path, bytes] : plain) memory.add_file(0, path, bytes);
-  for (const auto& [path, data] : sources) {
-    memory.add_file(0, path, data, host::kAttrArchive, kNew);
+  for (const Source& source : sources) {
+    memory.add_file(0, source.path, source.data, host::kAttrArchive, source.stamp);
   }
   FaultyHost host(memory);
   if (nth > 0) host.crash_before_change(nth, [&memory] { memory.crash(); });
@@ -184,6 +155,7 @@ Snapshot run_crashing_over(const Snapshot& plain,
     EXPECT_EQ(status, 0);
     memory.crash();
   }
+  if (archive_stamp != nullptr) *archive_stamp = memory.stamp(0, kArchive);
   return snapshot_of(memory);
 }
 
@@ -192,12 +164,12 @@ Snapshot run_crashing_over(const Snapshot& plain,
 // file goes on its own): a crash at any change, inside a group or between
 // two, leaves every deleted source in the archive on the disk.
 TEST(Crash, AMoveInGroupsDeletesNoSourceBeforeTheArchiveOnTheDiskHoldsIt) {
-  std::vector<std::pair<std::string, std::string>> moved;
+  std::vector<Source> moved;
   for (int i = 1; i <= 9; ++i) {
     moved.push_back({"\\N" + std::to_string(i) + ".TXT",
                      i % 3 == 0 ? random_bytes(200 + 40 * i, i) : numbered_lines(20 * i)});
   }
-  moved[5].second = random_bytes(70000, 6);
+  moved[5].data = random_bytes(70000, 6);
   const std::vector<std::string> arguments = {"m", "arc", "n*.txt"};
   int changes = 0;
   const Snapshot finished = run_crashing_over({}, moved, arguments, 0, &changes);
@@ -206,19 +178,81 @@ TEST(Crash, AMoveInGroupsDeletesNoSourceBeforeTheArchiveOnTheDiskHoldsIt) {
   for (int nth = 1; nth <= changes; ++nth) {
     const Snapshot crashed = run_crashing_over({}, moved, arguments, nth);
     const ArchiveContents contents = read_archive(file_or_nothing(crashed, kArchive));
-    for (const auto& [path, data] : moved) {
-      if (crashed.count(path) != 0) continue;
+    for (const Source& source : moved) {
+      if (crashed.count(source.path) != 0) continue;
       ++deleted_before_crash;
-      bool held = false;
-      for (const ArchivedEntry& entry : contents.entries) {
-        if (entry.header.name != dos_name(path.substr(1))) continue;
-        const bool stored = entry.data.size() == entry.header.original_length;
-        held = held || (stored ? entry.data : decoded(entry)) == data;
-      }
-      EXPECT_TRUE(held) << path << " deleted, crash before change " << nth << " of " << changes;
+      EXPECT_TRUE(holds(contents, source))
+          << source.path << " deleted, crash before change " << nth << " of " << changes;
     }
   }
   EXPECT_GT(deleted_before_crash, 0);
+}
+
+// A move with -l, into a new archive and appended to one whose entry is
+// later than the first source: whenever a crash comes after a source was
+// deleted, the archive on the disk holds it, and already carries the date
+// the latest of the entries up to that source's gives, not an older one
+// brought up to date only at the end. (A later entry's date may be there
+// too: an entry may be written and dated before its source goes, and the
+// date reaches the disk before the entry's bytes do.)
+TEST(Crash, AMoveWithLatestDateDatesTheArchiveBeforeEachSourceGoes) {
+  constexpr host::DosStamp kFirst = {0x6000, 0x4E21};
+  constexpr host::DosStamp kLatest = {0x6000, 0x5421};
+  constexpr host::DosStamp kEarlier = {0x6000, 0x4C21};
+  const std::vector<Source> moved = {{"\\A.TXT", numbered_lines(50), kFirst},
+                                     {"\\B.TXT", numbered_lines(60), kLatest},
+                                     {"\\C.TXT", numbered_lines(70), kEarlier}};
+  Snapshot old_archive;
+  old_archive[kArchive] =
+      build_archive({compressed_entry("OLD.TXT", numbered_lines(30)).time(0x6000).date(0x5021)});
+  const struct {
+    std::string name;
+    Snapshot plain;
+    size_t old_entries;
+  } cases[] = {{"a new archive", {}, 0}, {"appended", old_archive, 1}};
+  const std::vector<std::string> arguments = {"m", "-l", "arc", "a.txt", "b.txt", "c.txt"};
+  for (const auto& c : cases) {
+    int changes = 0;
+    std::optional<host::DosStamp> stamp;
+    const Snapshot finished = run_crashing_over(c.plain, moved, arguments, 0, &changes, &stamp);
+    ASSERT_EQ(finished.size(), 1u) << c.name;  // the archive alone
+    const ArchiveContents all = read_archive(finished.at(kArchive));
+    ASSERT_EQ(all.entries.size(), c.old_entries + moved.size()) << c.name;
+    // latest[k]: the latest date of the first k entries.
+    std::vector<uint32_t> latest = {0};
+    for (size_t k = 0; k < all.entries.size(); ++k) {
+      const format::EntryHeader& header = all.entries[k].header;
+      latest.push_back(std::max(latest.back(), order_of(header.date, header.time)));
+      if (k >= c.old_entries) {
+        EXPECT_EQ(header.name, dos_name(moved[k - c.old_entries].path.substr(1))) << c.name;
+      }
+    }
+    for (const Source& source : moved) EXPECT_TRUE(holds(all, source)) << c.name << source.path;
+    ASSERT_TRUE(stamp) << c.name;
+    EXPECT_EQ(order_of(stamp->date, stamp->time), order_of(kLatest.date, kLatest.time)) << c.name;
+    int checked = 0;
+    for (int nth = 1; nth <= changes; ++nth) {
+      const Snapshot crashed = run_crashing_over(c.plain, moved, arguments, nth, nullptr, &stamp);
+      const ArchiveContents contents = read_archive(file_or_nothing(crashed, kArchive));
+      // The entries up to the last one whose source is gone.
+      size_t needed = 0;
+      for (size_t i = 0; i < moved.size(); ++i) {
+        if (crashed.count(moved[i].path) != 0) continue;
+        EXPECT_TRUE(holds(contents, moved[i]))
+            << c.name << ", " << moved[i].path << " deleted, crash before change " << nth;
+        needed = c.old_entries + i + 1;
+      }
+      if (needed == 0) continue;
+      ++checked;
+      ASSERT_TRUE(stamp) << c.name << ", crash before change " << nth;
+      // The latest date of the first k entries, for a k from `needed` on.
+      const uint32_t dated = order_of(stamp->date, stamp->time);
+      EXPECT_TRUE(std::find(latest.begin() + needed, latest.end(), dated) != latest.end())
+          << c.name << ", crash before change " << nth << " of " << changes << ": dated "
+          << stamp->date << " " << stamp->time << ", " << contents.entries.size() << " entries";
+    }
+    EXPECT_GT(checked, 2) << c.name;
+  }
 }
 
 // --- Volumes ---------------------------------------------------------------------
@@ -256,7 +290,7 @@ std::vector<std::string> volume_chain(const Snapshot& files) {
 
 Snapshot run_on_volumes(const std::vector<std::string>& arguments, const Snapshot& volumes, int nth,
                         int* changes = nullptr) {
-  std::vector<std::pair<std::string, std::string>> changed;
+  std::vector<Source> changed;
   for (const auto& [path, data] : large_files()) changed.push_back({path, data + "changed"});
   return run_crashing_over(volumes, changed, arguments, nth, changes);
 }
