@@ -16,6 +16,7 @@
 #include "codec/memory_io.h"
 #include "codec/test_io.h"
 #include "codec/token_file.h"
+#include "encoder/round_trip_fixture.h"
 
 namespace zop::encoder {
 namespace {
@@ -122,16 +123,7 @@ std::vector<ReadBlock> read_blocks(const Bytes& stream, size_t original_length,
 Bytes decode(const Bytes& stream, size_t original_length, const codec::FormatSettings& format = {},
              const Bytes& dictionary = {}) {
   EXPECT_NE(stream.size(), original_length);
-  codec::Decoder decoder;
-  if (!dictionary.empty()) decoder.set_dictionary(dictionary.data(), dictionary.size());
-  MemorySource stored(stream);
-  VectorSink out;
-  EXPECT_EQ(
-      decoder.decode_entry(
-          stored, {static_cast<uint32_t>(stream.size()), static_cast<uint32_t>(original_length)},
-          format, out),
-      codec::DecodeResult::kOk);
-  return out.bytes;
+  return testing::decode(stream, original_length, format, dictionary);
 }
 
 TEST(BlockEncoderTest, FirstByteAliasIsEscapedToTheLowestAbsentValue) {

@@ -13,6 +13,7 @@
 #include "codec/memory_io.h"
 #include "encoder/compress.h"
 #include "encoder/pass_store.h"
+#include "encoder/round_trip_fixture.h"
 #include "encoder/tokeniser_fixture.h"
 
 namespace zop::encoder {
@@ -24,13 +25,8 @@ using testing::letters_and_noise;
 // What the archive holds for the entry, decoded by `decoder`.
 Bytes decode_kept(const CompressedEntry& entry, const Bytes& data,
                   const codec::FormatSettings& format, codec::Decoder& decoder) {
-  const Bytes& kept = entry.kept == Kept::kStored ? data : entry.stream;
-  codec::MemorySource stored(kept);
-  codec::VectorSink out;
-  const codec::EntryLengths lengths{static_cast<uint32_t>(kept.size()),
-                                    static_cast<uint32_t>(data.size())};
-  EXPECT_EQ(decoder.decode_entry(stored, lengths, format, out), codec::DecodeResult::kOk);
-  return out.bytes;
+  return testing::decode(entry.kept == Kept::kStored ? data : entry.stream, data.size(), format,
+                         decoder);
 }
 
 // A memory store that also logs every call: "+T" create, "<1" open, "-0"

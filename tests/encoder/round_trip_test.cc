@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "codec/decoder.h"
-#include "codec/memory_io.h"
 #include "encoder/compress.h"
 #include "encoder/engine_settings.h"
+#include "encoder/round_trip_fixture.h"
 
 namespace zop::encoder {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using codec::MemorySource;
-using codec::VectorSink;
+using testing::DataCase;
+using testing::decode;
+using testing::SettingsCase;
 
 Bytes text(size_t n) {
   static const char* const kWords[] = {"the ", "block ",  "encoder ", "writes ",
@@ -104,11 +105,6 @@ Bytes mixed(size_t n) {
   return out;
 }
 
-struct DataCase {
-  std::string name;
-  std::function<Bytes()> make;
-};
-
 const std::vector<DataCase>& data_cases() {
   static const std::vector<DataCase> cases = {
       {"OneByte", [] { return Bytes{0x41}; }},
@@ -135,11 +131,6 @@ const std::vector<DataCase>& data_cases() {
   return cases;
 }
 
-struct SettingsCase {
-  std::string name;
-  std::function<void(EngineSettings&)> apply;
-};
-
 const std::vector<SettingsCase>& settings_cases() {
   static const std::vector<SettingsCase> cases = {
       {"Default", [](EngineSettings&) {}},
@@ -165,17 +156,6 @@ const std::vector<SettingsCase>& settings_cases() {
       {"H5Is62", [](EngineSettings& s) { s.engine_h5 = 62; }},
   };
   return cases;
-}
-
-Bytes decode(const Bytes& stream, size_t original_length, const codec::FormatSettings& format,
-             codec::Decoder& decoder) {
-  MemorySource stored(stream);
-  VectorSink out;
-  codec::EntryLengths lengths{static_cast<uint32_t>(stream.size()),
-                              static_cast<uint32_t>(original_length)};
-  codec::DecodeResult result = decoder.decode_entry(stored, lengths, format, out);
-  EXPECT_EQ(result, codec::DecodeResult::kOk);
-  return out.bytes;
 }
 
 // A stream as long as the data would be taken as stored data by the

@@ -15,6 +15,7 @@
 #include "codec/memory_io.h"
 #include "encoder/compress.h"
 #include "encoder/engine_settings.h"
+#include "encoder/round_trip_fixture.h"
 
 namespace zop::encoder {
 namespace {
@@ -22,6 +23,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using codec::MemorySource;
 using codec::VectorSink;
+using testing::DataCase;
+using testing::decode;
+using testing::SettingsCase;
 
 Bytes strong_stream(const Bytes& data, const EngineSettings& settings, const Bytes& dictionary = {},
                     Bytes* window = nullptr) {
@@ -33,18 +37,6 @@ Bytes strong_stream(const Bytes& data, const EngineSettings& settings, const Byt
   EXPECT_EQ(written, sink.bytes.size());
   if (window != nullptr) *window = encoder.window_export();
   return sink.bytes;
-}
-
-Bytes decode(const Bytes& stream, size_t original_length, const codec::FormatSettings& format,
-             const Bytes& dictionary = {}) {
-  codec::Decoder decoder;
-  decoder.set_dictionary(dictionary.data(), dictionary.size());
-  MemorySource stored(stream);
-  VectorSink out;
-  codec::EntryLengths lengths{static_cast<uint32_t>(stream.size()),
-                              static_cast<uint32_t>(original_length)};
-  EXPECT_EQ(decoder.decode_entry(stored, lengths, format, out), codec::DecodeResult::kOk);
-  return out.bytes;
 }
 
 // Sentences from a small vocabulary: many short matches at varied distances.
@@ -117,11 +109,6 @@ Bytes repeats_near_and_far() {
   return out;
 }
 
-struct DataCase {
-  std::string name;
-  std::function<Bytes()> make;
-};
-
 const std::vector<DataCase>& data_cases() {
   static const std::vector<DataCase> cases = {
       {"OneByte", [] { return Bytes{0x0F}; }},
@@ -145,11 +132,6 @@ const std::vector<DataCase>& data_cases() {
   };
   return cases;
 }
-
-struct SettingsCase {
-  std::string name;
-  std::function<void(EngineSettings&)> apply;
-};
 
 const std::vector<SettingsCase>& settings_cases() {
   static const std::vector<SettingsCase> cases = {
@@ -229,13 +211,7 @@ TEST(StrongEncoderTest, SolidChainDecodesEntryAfterEntry) {
   Bytes second_stream = strong_stream(second, settings, window);
   codec::Decoder decoder;  // its window carries from entry to entry
   for (const auto& [stream, data] : {std::pair{first_stream, first}, {second_stream, second}}) {
-    MemorySource stored(stream);
-    VectorSink out;
-    codec::EntryLengths lengths{static_cast<uint32_t>(stream.size()),
-                                static_cast<uint32_t>(data.size())};
-    ASSERT_EQ(decoder.decode_entry(stored, lengths, settings.format, out),
-              codec::DecodeResult::kOk);
-    EXPECT_TRUE(out.bytes == data);
+    EXPECT_TRUE(decode(stream, data.size(), settings.format, decoder) == data);
   }
   EXPECT_LT(second_stream.size() * 10, first_stream.size());
 }
@@ -268,12 +244,7 @@ TEST(StrongEncoderTest, ASolidChainOfThePassesDecodesEntryAfterEntry) {
   codec::Decoder decoder;
   for (size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(i);
-    MemorySource stored(entries[i].stream);
-    VectorSink out;
-    codec::EntryLengths lengths{static_cast<uint32_t>(entries[i].stream.size()),
-                                static_cast<uint32_t>(files[i].size())};
-    ASSERT_EQ(decoder.decode_entry(stored, lengths, strong.format, out), codec::DecodeResult::kOk);
-    EXPECT_TRUE(out.bytes == files[i]);
+    EXPECT_TRUE(decode(entries[i].stream, files[i].size(), strong.format, decoder) == files[i]);
   }
   EXPECT_LT(entries[2].stream.size() * 10, entries[0].stream.size());
 }
