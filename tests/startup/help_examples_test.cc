@@ -161,6 +161,13 @@ void date_archive(CliSandbox& sandbox, std::time_t time) {
   sandbox.write_file("arc.zop", read_file(sandbox, "arc.zop"), time);
 }
 
+// The project, and drive A: a directory "floppy" of the sandbox.
+void project_and_drive_a(CliSandbox& sandbox, CliRun& run) {
+  write_project(sandbox);
+  sandbox.make_directory("floppy");
+  run.environment["ZOP_DRIVE_A"] = sandbox.root() + "/floppy";
+}
+
 // A directory where the list file would go: a work file that lands here
 // cannot be created.
 void block_work_files_here(CliSandbox& sandbox) { sandbox.make_directory("zopnames.lst"); }
@@ -462,12 +469,7 @@ const std::vector<Example>& examples() {
          EXPECT_EQ(r.exit_status, 0);
          EXPECT_EQ(entries(r), without(kHere, {"X.OBJ"}));
        }},
-      {"zop a -v?1440k a:arc",
-       [](CliSandbox& s, CliRun& run) {
-         write_project(s);
-         s.make_directory("floppy");
-         run.environment["ZOP_DRIVE_A"] = s.root() + "/floppy";
-       },
+      {"zop a -v?1440k a:arc", project_and_drive_a,
        [](CliSandbox&, const CliResult& r) {
          EXPECT_EQ(r.exit_status, 0);
          EXPECT_EQ(entries(r, "floppy/arc.zop"), kHere);
@@ -817,12 +819,7 @@ const std::vector<Example>& examples() {
        }},
 
       // Section 4: drives.
-      {"zop a -v a:backup",
-       [](CliSandbox& s, CliRun& run) {
-         write_project(s);
-         s.make_directory("floppy");
-         run.environment["ZOP_DRIVE_A"] = s.root() + "/floppy";
-       },
+      {"zop a -v a:backup", project_and_drive_a,
        [](CliSandbox&, const CliResult& r) {
          EXPECT_EQ(r.exit_status, 0);
          EXPECT_EQ(entries(r, "floppy/backup.zop"), kHere);
