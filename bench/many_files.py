@@ -22,13 +22,12 @@ thousand files, which stays flat when the cost grows linearly.
 import filecmp
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 from measure import (Failure, Series, benchmark_arguments, build_bench_preset, describe_run,
-                     fresh_dir, install, kib, measured, ratio)
+                     fresh_dir, install, kib, measured, ratio, run_main)
 
 PEER_PACKAGES = ["zip", "unzip", "time"]
 PEERS = ["zip", "unzip"]
@@ -144,8 +143,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except (Failure, subprocess.CalledProcessError) as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    run_main(main)

@@ -7,6 +7,7 @@ import shlex
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -17,6 +18,16 @@ TIME = "/usr/bin/time"
 
 class Failure(Exception):
     pass
+
+
+def run_main(main):
+    """Runs a script's main(): a failed check or command ends it with
+    "FAILED: " and what failed on standard error, and exit status 1."""
+    try:
+        main()
+    except (Failure, subprocess.CalledProcessError) as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        sys.exit(1)
 
 
 class Sample:

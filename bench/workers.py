@@ -21,7 +21,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 from measure import (Failure, Series, benchmark_arguments, build_bench_preset, corpus_root,
-                     describe_run, kib, measured, ratio)
+                     describe_run, kib, measured, ratio, run_main)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS_SCRIPT = os.path.join(HERE, "corpus_8dot3.sh")
@@ -77,8 +77,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except (Failure, subprocess.CalledProcessError) as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    run_main(main)
