@@ -70,23 +70,26 @@ BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint
     uint8_t* right = to[1];
     const int shift = 31 - depth[i];
     const uint32_t count = list.lengths[i];
-    uint64_t word = 0;
-    int filled = 0;
-    for (uint32_t k = 0; k < count; ++k) {
-      const uint8_t symbol = from[k];
-      const uint32_t bit = (code.codes[symbol] >> shift) & 1;
-      word = word << 1 | bit;
-      uint8_t* const at = bit != 0 ? right : left;
-      *at = symbol;
-      left += 1 - bit;
-      right += bit;
-      if (++filled == 64) {
-        list.bits.push_word(word, 64);
-        word = 0;
-        filled = 0;
+    // The bits go out 64 at a time; the last word holds the rest.
+    const auto take = [&](uint32_t n) {
+      uint64_t word = 0;
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint8_t symbol = from[k];
+        const uint32_t bit = (code.codes[symbol] >> shift) & 1;
+        word = word << 1 | bit;
+        uint8_t* const at = bit != 0 ? right : left;
+        *at = symbol;
+        left += 1 - bit;
+        right += bit;
       }
+      from += n;
+      return word;
+    };
+    uint32_t k = 0;
+    for (; k + 64 <= count; k += 64) list.bits.push_word(take(64), 64);
+    if (const uint32_t rest = count - k; rest != 0) {
+      list.bits.push_word(take(rest) << (64 - rest), static_cast<int>(rest));
     }
-    if (filled != 0) list.bits.push_word(word << (64 - filled), filled);
   }
   return list;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code_test_reader.h"
@@ -54,19 +55,21 @@ TEST(CanonicalCodeTest, NodeStreamsFollowBreadthFirstOrderNotTheNodeArray) {
 
 // Streams over many symbols of a deep byte code, and of one as shallow as
 // can be (two symbols: the root only), against the stream of every node
-// built from each symbol's own walk down the tree.
+// built from each symbol's own walk down the tree; the root's stream ends
+// inside a 64-bit word and at one's end.
 TEST(CanonicalCodeTest, NodeStreamsHoldEachCodeBitAtItsNodeInSymbolOrder) {
   // Symbols 0..11 of lengths 1..12, 12..23 of 19, the rest of 20: complete.
   LengthTable deep{};
   for (int symbol = 0; symbol < kByteAlphabetSize; ++symbol) {
     deep[symbol] = static_cast<uint8_t>(symbol < 12 ? symbol + 1 : symbol < 24 ? 19 : 20);
   }
-  for (const LengthTable& lengths : {deep, table({1, 1})}) {
+  for (const auto& [lengths, count] :
+       {std::pair{deep, 5000}, std::pair{deep, 4096}, std::pair{table({1, 1}), 5000}}) {
     CanonicalCode code;
     ASSERT_TRUE(build_canonical_code(kByteAlphabet, lengths, code));
     std::vector<uint8_t> symbols;
     uint32_t state = 7;
-    for (int k = 0; k < 5000; ++k) {
+    for (int k = 0; k < count; ++k) {
       state = state * 1664525u + 1013904223u;
       uint8_t symbol = static_cast<uint8_t>(state >> 24);
       while (code.lengths[symbol] == 0) ++symbol;
