@@ -64,7 +64,7 @@ Analysed by_blocks(const zop::fuzz::FuzzEntry& entry, std::span<const uint8_t> s
     const uint8_t partial = end % 8 == 0 || at >= stream.size()
                                 ? 0
                                 : static_cast<uint8_t>(stream[at] & (0xFF00 >> (end % 8)));
-    record.block_written(end, partial);
+    record.block_written(end, partial, 0);
   }
   records.finish();
   zop::codec::Decoder decoder;

@@ -165,7 +165,7 @@ void write_codec_seeds(const std::string& root, const std::string& target) {
 // margin), so that the streams have many.
 class EndDistances final : public encoder::BlockEncoder::BlockEnds {
  public:
-  void block_written(uint64_t end_bit, uint8_t) override {
+  void block_written(uint64_t end_bit, uint8_t, uint64_t) override {
     const uint64_t step = end_bit - last_;
     last_ = end_bit;
     for (int i = 0; i < 3; ++i) bytes.push_back(static_cast<uint8_t>(step >> (8 * i)));

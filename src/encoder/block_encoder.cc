@@ -304,19 +304,23 @@ class EntryEncoder {
     const bool late = options_.parallel_sections != nullptr &&
                       options_.parallel_sections->load(std::memory_order_relaxed);
     if (written_.valid()) written_.get();
+    // The block holds the source up to the current position.
+    const uint64_t source_end = position_;
     if (!late) {
-      put_block(block_, false);
+      put_block(block_, false, source_end);
       return;
     }
     std::swap(block_, writing_);
-    written_ = std::async(std::launch::async, [this] { put_block(writing_, true); });
+    written_ = std::async(std::launch::async,
+                          [this, source_end] { put_block(writing_, true, source_end); });
   }
 
-  void put_block(const BlockSymbols& block, bool parallel) {
+  void put_block(const BlockSymbols& block, bool parallel, uint64_t source_end) {
     encoder::write_block(writer_, block, tables_, literal_limit_, settings_, nullptr, parallel);
     if (options_.block_ends != nullptr) {
       writer_.flush();
-      options_.block_ends->block_written(writer_.bit_position(), writer_.partial_byte());
+      options_.block_ends->block_written(writer_.bit_position(), writer_.partial_byte(),
+                                         source_end);
     }
     progress_.print(".");
   }

@@ -50,8 +50,9 @@ class BlockEncoder {
     virtual ~BlockEnds() = default;
     // The block's last bit is bit `end_bit` - 1 of the stream; `partial`
     // holds the bits of the byte it ends in (when end_bit is not a multiple
-    // of 8), the rest 0.
-    virtual void block_written(uint64_t end_bit, uint8_t partial) = 0;
+    // of 8), the rest 0. The block and those before it hold the first
+    // `source_end` bytes of the source.
+    virtual void block_written(uint64_t end_bit, uint8_t partial, uint64_t source_end) = 0;
   };
   // How a pass among the passes at once runs; the stream is the same.
   struct Options {

@@ -35,7 +35,7 @@ bool next_block_end(SharedSource& records, BlockEnd& end) {
 
 }  // namespace
 
-void BlockEndRecords::block_written(uint64_t end_bit, uint8_t partial) {
+void BlockEndRecords::block_written(uint64_t end_bit, uint8_t partial, uint64_t) {
   std::array<uint8_t, kBlockEndSize> record{};
   for (size_t i = 0; i < 8; ++i) record[i] = static_cast<uint8_t>(end_bit >> (8 * i));
   record[8] = partial;

@@ -20,7 +20,7 @@ inline constexpr size_t kBlockEndSize = 9;
 class BlockEndRecords final : public BlockEncoder::BlockEnds {
  public:
   explicit BlockEndRecords(SharedBytes& records) : records_(records) {}
-  void block_written(uint64_t end_bit, uint8_t partial) override;
+  void block_written(uint64_t end_bit, uint8_t partial, uint64_t source_end) override;
 
  private:
   SharedBytes& records_;

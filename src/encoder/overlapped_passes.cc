@@ -41,10 +41,28 @@ class SourceTee final : public codec::ByteSink {
   std::atomic<bool>& read_;
 };
 
+// Where each block of a trial stream ends: for the analysis of the stream,
+// and for the gate of the choices.
+class TrialBlockEnds final : public BlockEncoder::BlockEnds {
+ public:
+  TrialBlockEnds(SharedBytes& records, BranchGate& gate, int trial)
+      : records_(records), gate_(gate), trial_(trial) {}
+  void block_written(uint64_t end_bit, uint8_t partial, uint64_t source_end) override {
+    records_.block_written(end_bit, partial, source_end);
+    gate_.block_written(trial_, {source_end, end_bit, partial});
+  }
+
+ private:
+  BlockEndRecords records_;
+  BranchGate& gate_;
+  int trial_;
+};
+
 }  // namespace
 
-OverlappedPasses::OverlappedPasses(const EngineSettings& settings, ProgressOutput& progress)
-    : settings_(settings), progress_(progress) {}
+OverlappedPasses::OverlappedPasses(const EngineSettings& settings, ProgressOutput& progress,
+                                   BranchGate::Expectation expectation)
+    : settings_(settings), progress_(progress), gate_(trials_, expectation) {}
 
 OverlappedPasses::~OverlappedPasses() {
   cancel();
@@ -54,11 +72,12 @@ OverlappedPasses::~OverlappedPasses() {
 }
 
 void OverlappedPasses::cancel() {
-  for (SharedBytes* bytes : {&source_, &tokens_, &first_stream_.bytes, &first_stream_.block_ends,
-                             &first_tokens_, &second_stream_.bytes, &second_stream_.block_ends,
-                             &choice_tokens_[0], &choice_tokens_[1]}) {
+  for (SharedBytes* bytes :
+       {&source_, &tokens_, &trials_[0].bytes, &trials_[0].block_ends, &first_tokens_,
+        &trials_[1].bytes, &trials_[1].block_ends, &choice_tokens_[0], &choice_tokens_[1]}) {
     bytes->cancel();
   }
+  gate_.cancel();
 }
 
 template <class Work>
@@ -85,12 +104,13 @@ void OverlappedPasses::wait(Task& task) {
 }
 
 OverlappedPasses::Task OverlappedPasses::encode(SharedBytes& tokens, Encoding& encoding,
-                                                TrialStream& stream) {
-  return start([this, &tokens, &encoding, &stream] {
+                                                int trial) {
+  return start([this, &tokens, &encoding, trial] {
+    TrialStream& stream = trials_[trial];
     SharedSource token_file(tokens);
     SharedSource source(source_);
     SharedSink sink(stream.bytes);
-    BlockEndRecords block_ends(stream.block_ends);
+    TrialBlockEnds block_ends(stream.block_ends, gate_, trial);
     BlockEncoder encoder(settings_, encoding.recording,
                          {.block_ends = &block_ends, .parallel_sections = &source_read_});
     encoding.trial.length = encoder.encode({token_file, source, length_, dictionary_}, sink);
@@ -141,14 +161,15 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
     tasks_.push_back(encode_final(tokens_, finals_[0]));
   } else {
     second_.trial.first = false;
-    tasks_.push_back(encode(tokens_, first_, first_stream_));
-    tasks_.push_back(analyse(first_stream_, charge, first_tokens_, decoded_[0]));
-    tasks_.push_back(encode(first_tokens_, second_, second_stream_));
+    tasks_.push_back(encode(tokens_, first_, 0));
+    tasks_.push_back(analyse(trials_[0], charge, first_tokens_, decoded_[0]));
+    tasks_.push_back(encode(first_tokens_, second_, 1));
     // The second analysis and the final pass of either choice: the first
-    // trial kept, with the charge lowered, or the second.
+    // trial kept, with the charge lowered, or the second; each goes on only
+    // while the gate expects it to be taken.
     tasks_.push_back(
-        analyse(first_stream_, static_cast<int8_t>(charge - 1), choice_tokens_[0], decoded_[1]));
-    tasks_.push_back(analyse(second_stream_, charge, choice_tokens_[1], decoded_[2]));
+        analyse(gate_.branch(0), static_cast<int8_t>(charge - 1), choice_tokens_[0], decoded_[1]));
+    tasks_.push_back(analyse(gate_.branch(1), charge, choice_tokens_[1], decoded_[2]));
     tasks_.push_back(encode_final(choice_tokens_[0], finals_[0]));
     tasks_.push_back(encode_final(choice_tokens_[1], finals_[1]));
   }
@@ -185,6 +206,11 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
   progress_.print(std::to_string(static_cast<uint32_t>(second_.trial.length)));
   progress_.print(";");
   const size_t choice = second_.trial.length < first_.trial.length ? 1 : 0;
+  try {
+    gate_.decide(static_cast<int>(choice));
+  } catch (const PassesCancelled&) {
+    // A pass failed meanwhile: waiting for the choice's analysis reports it.
+  }
   choice_tokens_[1 - choice].cancel();
   kept_ = choice == 1 ? &second_.trial : &first_.trial;
   wait(tasks_[3 + choice]);

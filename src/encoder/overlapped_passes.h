@@ -3,8 +3,10 @@
 // token file as it grows, the analysis decoding each block of that trial
 // stream as soon as it is written (blockwise_analysis.h), the second
 // optimisation pass over the analysis's token file, and, before the shorter
-// trial is known, the second analysis and the final pass of either choice;
-// each on a thread of its own, handing the next one its bytes in memory.
+// trial is known, the second analysis and the final pass of the choice the
+// trial streams written so far point to (branch_gate.h: the other waits, and
+// goes on only if the expectation turns); each on a thread of its own,
+// handing the next one its bytes in memory.
 // Once the tokenising pass has read the whole source, the encodings write
 // each block while they gather the next, building its sections on threads
 // of their own.
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "codec/byte_io.h"
+#include "encoder/branch_gate.h"
 #include "encoder/engine_settings.h"
 #include "encoder/progress.h"
 #include "encoder/shared_bytes.h"
@@ -47,7 +50,10 @@ inline constexpr unsigned kOverlapThreads = 4;
 
 class OverlappedPasses {
  public:
-  OverlappedPasses(const EngineSettings& settings, ProgressOutput& progress);
+  // `expectation`: which continuation of the trials runs while the second
+  // trial stream is written (branch_gate.h).
+  OverlappedPasses(const EngineSettings& settings, ProgressOutput& progress,
+                   BranchGate::Expectation expectation = BranchGate::Expectation::kFromSizes);
   // Abandons the passes still at work and waits for their threads.
   ~OverlappedPasses();
   OverlappedPasses(const OverlappedPasses&) = delete;
@@ -72,13 +78,6 @@ class OverlappedPasses {
     PassRecording recording;
     Trial trial;
   };
-  // A trial stream as it is written, and where each of its blocks ends
-  // (blockwise_analysis.h), so that an analysis takes a block as soon as it
-  // is written.
-  struct TrialStream {
-    SharedBytes bytes;
-    SharedBytes block_ends;
-  };
   struct Final {
     PassRecording recording;
     uint64_t length = 0;
@@ -91,7 +90,8 @@ class OverlappedPasses {
   template <class Work>
   Task start(Work work);
   void wait(Task& task);
-  Task encode(SharedBytes& tokens, Encoding& encoding, TrialStream& stream);
+  // The trial stream `trial` (0 the first) into trials_[trial].
+  Task encode(SharedBytes& tokens, Encoding& encoding, int trial);
   Task analyse(TrialStream& stream, int8_t charge, SharedBytes& tokens, bool& decoded);
   Task encode_final(SharedBytes& tokens, Final& final);
   void cancel();
@@ -105,10 +105,12 @@ class OverlappedPasses {
   // trial streams; per possible choice, the second analysis's token file.
   SharedBytes source_;
   SharedBytes tokens_;
-  TrialStream first_stream_;
+  TrialStream trials_[2];
   SharedBytes first_tokens_;
-  TrialStream second_stream_;
   SharedBytes choice_tokens_[2];
+  // Hands each choice's second analysis its trial stream while that choice
+  // is expected to be taken.
+  BranchGate gate_;
   Encoding first_;
   Encoding second_;
   Final finals_[2];

@@ -28,11 +28,14 @@ struct End {
   // The bits of the byte it ends in, as the record gives them; when not
   // set, those of the stream.
   std::optional<uint8_t> partial = std::nullopt;
+  uint64_t source_end = 0;
 };
 
 // Collects the block ends the encoder reports.
 struct EndList final : BlockEncoder::BlockEnds {
-  void block_written(uint64_t end_bit, uint8_t) override { ends.push_back({end_bit}); }
+  void block_written(uint64_t end_bit, uint8_t, uint64_t source_end) override {
+    ends.push_back({end_bit, std::nullopt, source_end});
+  }
   std::vector<End> ends;
 };
 
@@ -90,7 +93,8 @@ Analysed by_blocks(const Bytes& stream, const std::vector<End>& ends, uint32_t l
   SharedBytes records;
   BlockEndRecords record(records);
   for (const End& end : ends) {
-    record.block_written(end.end_bit, end.partial.value_or(partial_byte(stream, end.end_bit)));
+    record.block_written(end.end_bit, end.partial.value_or(partial_byte(stream, end.end_bit)),
+                         end.source_end);
   }
   records.finish();
   codec::Decoder decoder;
@@ -165,6 +169,11 @@ TEST(BlockwiseAnalysis, FindsWhatTheDecodeOfTheWholeStreamFinds) {
         Setting{"charge 0", charge_0, {}}, Setting{"dictionary", {}, dictionary}}) {
     const Encoded encoded = encode(data, setting.settings, setting.dictionary);
     ASSERT_GE(encoded.ends.size(), 3u) << setting.name;
+    // Each block holds more of the source, the last all of it.
+    for (size_t i = 1; i < encoded.ends.size(); ++i) {
+      EXPECT_LT(encoded.ends[i - 1].source_end, encoded.ends[i].source_end) << setting.name;
+    }
+    EXPECT_EQ(encoded.ends.back().source_end, data.size()) << setting.name;
     const uint32_t length = static_cast<uint32_t>(data.size());
     for (const Case& c : cases()) {
       Bytes stream = encoded.stream;

@@ -208,6 +208,37 @@ TEST(OverlappedPassesChoice, BothTrialStreamsAreKeptSomewhere) {
   EXPECT_EQ(second_kept, (std::set<bool>{false, true}));
 }
 
+// The passes at once with the choice that goes on before the shorter trial
+// is known forced either way, right or wrong: the output, the final stream
+// and the kept trial stream are those of the passes one after another.
+TEST(OverlappedPassesChoice, AWrongExpectationGivesTheSameOutputAndStreams) {
+  for (const Case& c : cases()) {
+    if (c.name != "ProseOfManyBlocks" && c.name != "RecordsKeepTheSecondTrial") continue;
+    CountingStore serial_store;
+    Transcript serial_progress;
+    PassDriver serial(c.settings, serial_store, serial_progress, 1);
+    const Outcome expected =
+        run(serial, serial_progress, c.data, c.data.size(), c.dictionary, c.solid);
+    for (const auto expectation :
+         {BranchGate::Expectation::kAlwaysFirst, BranchGate::Expectation::kAlwaysSecond}) {
+      Transcript progress;
+      encoder::OverlappedPasses passes(c.settings, progress, expectation);
+      codec::MemorySource source(c.data);
+      ASSERT_TRUE(passes.run_trials({source, c.data.size()}, nullptr)) << c.name;
+      const encoder::OverlappedPasses::Trial& kept = passes.trial();
+      std::vector<uint8_t> window;
+      const uint64_t length = passes.run_final(progress, window);
+      EXPECT_EQ(progress.log, expected.printed) << c.name;
+      EXPECT_EQ(progress.bytes, expected.final_stream) << c.name;
+      EXPECT_EQ(length, expected.final_stream.size()) << c.name;
+      EXPECT_EQ(kept.first, c.name == "ProseOfManyBlocks") << c.name;
+      if (expected.kept == Kept::kTrial) {
+        EXPECT_EQ(*kept.stream, expected.trial) << c.name;
+      }
+    }
+  }
+}
+
 // A source that gives its bytes and then throws, as the program's file
 // services do for a break or an abort.
 class FailingSource final : public codec::SeekableSource {
@@ -232,6 +263,23 @@ class FailingSink final : public codec::ByteSink {
  public:
   void write(const uint8_t*, size_t) override { throw std::runtime_error("disk"); }
 };
+
+// The source failing while the continuations wait at the gate, with either
+// expectation forced: the failure reaches the caller, no pass is left waiting.
+TEST(OverlappedPassesFailure, ASourceFailingWhileAChoiceWaitsEndsEveryPass) {
+  const Bytes data = prose(12, 400000);
+  EngineSettings settings;
+  for (const auto expectation :
+       {BranchGate::Expectation::kFromSizes, BranchGate::Expectation::kAlwaysFirst,
+        BranchGate::Expectation::kAlwaysSecond}) {
+    for (const size_t fail_at : {size_t{100000}, size_t{390000}}) {
+      Transcript progress;
+      encoder::OverlappedPasses passes(settings, progress, expectation);
+      FailingSource failing(data, fail_at);
+      EXPECT_THROW(passes.run_trials({failing, data.size()}, nullptr), std::runtime_error);
+    }
+  }
+}
 
 TEST(OverlappedPassesFailure, SourceOrSinkThrowingReachesTheCallerAndTheNextEntryIsAsAlone) {
   const Bytes data = prose(9, 300000);
