@@ -556,7 +556,10 @@ done:
 bool MatchFinder::pair_chain_is_shorter(const uint8_t* here, uint32_t m, const uint8_t* sought,
                                         const ChainWalk& walk) const {
   constexpr uint32_t kShorterFactor = 4;
-  if (walk.distance < m || here[m - 1] == here[m]) return false;
+  // With a few steps left (the whole walk of the fastest method) stepping
+  // costs less than reading the two counts that choose.
+  constexpr uint32_t kFewSteps = 6;
+  if (walk.budget <= kFewSteps || walk.distance < m || here[m - 1] == here[m]) return false;
   const uint32_t shorter = pairs_[pair_of(here[m - 1], here[m])].count * kShorterFactor;
   return shorter < walk.budget && shorter < pairs_[pair_of(sought[0], sought[1])].count;
 }
