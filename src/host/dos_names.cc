@@ -1,6 +1,7 @@
 #include "host/dos_names.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "host/host.h"
@@ -64,11 +65,18 @@ std::optional<FcbName> parse_dos_name(std::string_view name) {
 }
 
 std::string dos_name_text(const FcbName& name) {
-  std::string out(name.begin(), name.begin() + kBaseLength);
-  out.erase(out.find_last_not_of(' ') + 1);
-  std::string extension(name.begin() + kBaseLength, name.end());
-  extension.erase(extension.find_last_not_of(' ') + 1);
-  if (!extension.empty()) out += "." + extension;
+  size_t base_end = kBaseLength;
+  while (base_end > 0 && name[base_end - 1] == ' ') --base_end;
+  size_t extension_end = kFcbLength;
+  while (extension_end > kBaseLength && name[extension_end - 1] == ' ') --extension_end;
+  std::string out;
+  out.reserve(kFcbLength + 1);
+  out.append(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(base_end));
+  if (extension_end > kBaseLength) {
+    out += '.';
+    out.append(name.begin() + kBaseLength,
+               name.begin() + static_cast<std::ptrdiff_t>(extension_end));
+  }
   return out;
 }
 
@@ -134,7 +142,14 @@ FcbName alias_name(const AliasStem& stem, unsigned number) {
 }
 
 std::string host_spelling(const FcbName& name) {
-  return cp437_to_utf8(lower_ascii(dos_name_text(name)));
+  std::string text = dos_name_text(name);
+  bool ascii = true;
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    ascii = ascii && static_cast<uint8_t>(c) < 0x80;
+  }
+  // Code page 437 is ASCII below 0x80.
+  return ascii ? text : cp437_to_utf8(text);
 }
 
 }  // namespace zop::host
