@@ -247,7 +247,14 @@ EntryAdder::Attempt EntryAdder::add_once(const FileToAdd& file, EncodedEntry* ah
   if (!label) {
     header.time = file.found.stamp.time;
     header.date = file.found.stamp.date;
-    if (!files.open(source)) {
+    // The file read ahead, open since, serves as the open file while the name
+    // still reaches it unchanged.
+    bool adopted = false;
+    if (ahead != nullptr && ahead->held_file()) {
+      const std::optional<host::ChangeStamp> now = ahead->held_file()->change_stamp();
+      adopted = now == ahead->stamp() && files.adopt(source, ahead->held_file(), file.found);
+    }
+    if (!adopted && !files.open(source)) {
       console.line_end();
       return Attempt::kNotAdded;
     }

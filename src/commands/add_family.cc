@@ -241,9 +241,9 @@ std::optional<EntriesAhead> AddFamily::plan_ahead(const EntryAdder& adder) {
                                 std::min<uint64_t>(size, skip + settings.take_bytes);
                             return EntryWindow{skip, end - skip};
                           },
-                          [this](const catalogue::ListedFile& line) {
+                          [this](const catalogue::ListedFile& line, bool keep_open) {
                             LineFile file(line, directories_);
-                            return run_.files.read_ahead(file.disk, kLongestAhead);
+                            return run_.files.read_ahead(file.disk, kLongestAhead, keep_open);
                           }};
   return std::optional<EntriesAhead>(std::in_place, std::move(plan), catalogue_.written_list(),
                                      workers);

@@ -15,6 +15,7 @@ EncodedEntry::EncodedEntry(const encoder::EngineSettings& settings,
                            std::span<const uint8_t> dictionary, unsigned threads)
     : file_(std::move(copy.bytes)),
       stamp_(copy.stamp),
+      held_(std::move(copy.file)),
       window_(window),
       dictionary_(dictionary.begin(), dictionary.end()) {
   driver_.emplace(settings, store_, recorder_, threads);
@@ -124,7 +125,8 @@ void EntriesAhead::top_up(size_t from) {
   while (next_ < lines_.size() && jobs_.size() < waiting_limit_ && bytes_ahead_ < bytes_limit_) {
     const size_t index = next_++;
     if (!lines_[index].wanted) continue;
-    std::optional<services::FileServices::ReadAhead> copy = plan_.read(lines_[index].file);
+    std::optional<services::FileServices::ReadAhead> copy =
+        plan_.read(lines_[index].file, jobs_.size() < kHeldOpen);
     if (!copy) continue;
     const EntryWindow window = plan_.window_of(copy->bytes.size());
     if (!encoder::PassDriver::encodes(plan_.settings, window.take)) continue;

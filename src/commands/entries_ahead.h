@@ -42,6 +42,8 @@ inline constexpr uint64_t kLongestAhead = 1 << 20;
 // A file this short is compressed by a worker that is awake, when one soon
 // will be, rather than by one woken for it.
 inline constexpr uint64_t kShortAhead = 1 << 10;
+// Files read ahead stay open for their turn while fewer than this many are.
+inline constexpr size_t kHeldOpen = 64;
 
 // The part of a file that goes into its entry.
 struct EntryWindow {
@@ -65,6 +67,10 @@ class EncodedEntry {
   bool describes(const host::ChangeStamp& stamp, EntryWindow window) const {
     return stamp == stamp_ && window == window_;
   }
+  // The file as it was read, still open (null once taken, or when it was not
+  // kept open), and its change stamp then.
+  std::unique_ptr<host::File>& held_file() { return held_; }
+  const host::ChangeStamp& stamp() const { return stamp_; }
   // What run_trials printed, then its result; the checksum takes the bytes
   // the tokenising pass read.
   bool play_trials(encoder::ProgressOutput& progress, services::EntryChecksum& checksum) const;
@@ -102,6 +108,7 @@ class EncodedEntry {
 
   std::vector<uint8_t> file_;
   host::ChangeStamp stamp_;
+  std::unique_ptr<host::File> held_;
   EntryWindow window_;
   std::vector<uint8_t> dictionary_;
   encoder::MemoryPassStore store_;
@@ -126,8 +133,10 @@ class EntriesAhead {
     std::span<const uint8_t> dictionary;
     // The window of a file of `size` bytes.
     std::function<EntryWindow(uint64_t size)> window_of;
-    // Reads the file of a list line ahead; nullopt when it cannot be.
-    std::function<std::optional<services::FileServices::ReadAhead>(const catalogue::ListedFile&)>
+    // Reads the file of a list line ahead, keeping it open when asked;
+    // nullopt when it cannot be read.
+    std::function<std::optional<services::FileServices::ReadAhead>(const catalogue::ListedFile&,
+                                                                   bool keep_open)>
         read;
   };
   // `list` holds the list file's lines, as the add pass will read them.

@@ -53,6 +53,8 @@ DirEntry make_dir_entry(const FcbName& name, const EntryInfo& info) {
   entry.attribute = dos_attribute(info);
   entry.stamp = dos_stamp_of(info.status.st_mtim.tv_sec);
   entry.size = info.kind == EntryKind::kFile ? static_cast<uint64_t>(info.status.st_size) : 0;
+  entry.identity = {static_cast<uint64_t>(info.status.st_dev),
+                    static_cast<uint64_t>(info.status.st_ino)};
   return entry;
 }
 

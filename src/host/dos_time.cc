@@ -23,8 +23,8 @@ DosStamp dos_stamp_of(time_t time) {
   const int seconds = std::min(local.tm_sec, 59);  // a leap second counts as 59
   DosStamp stamp;
   stamp.time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (seconds / 2));
-  stamp.date = static_cast<uint16_t>(((year - kFirstYear) << 9) | ((local.tm_mon + 1) << 5) |
-                                     local.tm_mday);
+  stamp.date =
+      static_cast<uint16_t>(((year - kFirstYear) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
   return stamp;
 }
 

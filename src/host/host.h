@@ -44,12 +44,22 @@ struct DosStamp {
   uint16_t date = 0;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
 };
 
+// Which file a name reaches or a descriptor holds (its device and inode
+// number); all zero where the host cannot tell.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool known() const { return device != 0 || inode != 0; }
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // One directory entry as find-first and find-next deliver it.
 struct DirEntry {
   char name[11];  // 8 name and 3 extension characters, blank padded, upper case
   uint8_t attribute = 0;
   DosStamp stamp;
   uint64_t size = 0;
+  FileIdentity identity;  // the file the name reaches
 };
 
 // An advisory lock on a file, held until the object is destroyed (or the
@@ -101,6 +111,8 @@ class File {
   virtual bool close() = 0;
   // The file's present change stamp; nullopt when it cannot be read.
   virtual std::optional<ChangeStamp> change_stamp() = 0;
+  // Which file this is; unknown where the host cannot tell.
+  virtual FileIdentity identity() { return {}; }
   // A replacement is created holding an exclusive lock; this keeps that lock
   // past the close that puts it in place, for as long as the object lives
   // (so that a run that replaced its archive still holds it). Null for

@@ -38,21 +38,22 @@ PosixFile::~PosixFile() {
 }
 
 std::optional<struct stat> PosixFile::status() {
-  if (opened_) return opened_;
+  if (known_) return known_;
   struct stat status;
   if (fd_ < 0 || ::fstat(fd_, &status) != 0) return std::nullopt;
+  known_ = status;
   return status;
 }
 
 size_t PosixFile::read_at(uint64_t position, uint8_t* buffer, size_t count) {
-  opened_.reset();
+  known_.reset();
   return transfer(position, count, [&](size_t done, off_t at) {
     return ::pread(fd_, buffer + done, count - done, at);
   });
 }
 
 size_t PosixFile::write_at(uint64_t position, const uint8_t* buffer, size_t count) {
-  opened_.reset();
+  known_.reset();
   return transfer(position, count, [&](size_t done, off_t at) {
     return ::pwrite(fd_, buffer + done, count - done, at);
   });
@@ -65,7 +66,7 @@ std::optional<uint64_t> PosixFile::size() {
 }
 
 bool PosixFile::set_size(uint64_t size) {
-  opened_.reset();
+  known_.reset();
   if (fd_ < 0 || !fits_offset(size, 0)) return false;
   return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
@@ -75,7 +76,7 @@ bool PosixFile::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 void PosixFile::set_stamp(DosStamp stamp) { stamp_ = stamp; }
 
 bool PosixFile::apply_stamp() {
-  opened_.reset();
+  known_.reset();
   if (fd_ < 0) return false;
   if (!stamp_) return true;
   if (!converted_stamp_ || converted_stamp_->time != stamp_->time ||
@@ -88,7 +89,7 @@ bool PosixFile::apply_stamp() {
 }
 
 bool PosixFile::close_descriptor() {
-  opened_.reset();
+  known_.reset();
   if (fd_ < 0) return false;
   const bool ok = ::close(fd_) == 0;
   fd_ = -1;
@@ -108,6 +109,12 @@ std::optional<ChangeStamp> PosixFile::change_stamp() {
   return ChangeStamp{static_cast<uint64_t>(found->st_size),
                      found->st_mtim.tv_sec * kNanoseconds + found->st_mtim.tv_nsec,
                      found->st_ctim.tv_sec * kNanoseconds + found->st_ctim.tv_nsec};
+}
+
+FileIdentity PosixFile::identity() {
+  const std::optional<struct stat> found = status();
+  if (!found) return {};
+  return {static_cast<uint64_t>(found->st_dev), static_cast<uint64_t>(found->st_ino)};
 }
 
 }  // namespace zop::host

@@ -19,10 +19,10 @@ class PosixFile : public File {
  public:
   // Takes ownership of the open descriptor.
   explicit PosixFile(int fd) : fd_(fd) {}
-  // With the status the descriptor was found to have as it was opened, which
-  // serves for its size and change stamp until the first transfer or change
-  // through it.
-  PosixFile(int fd, const struct stat& opened) : fd_(fd), opened_(opened) {}
+  // With the status the descriptor was found to have as it was opened. The
+  // status found last serves for the file's size, change stamp and identity
+  // until the next transfer or change through it.
+  PosixFile(int fd, const struct stat& opened) : fd_(fd), known_(opened) {}
   ~PosixFile() override;
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -36,6 +36,7 @@ class PosixFile : public File {
   bool apply_stamp_now() override { return apply_stamp(); }
   bool close() override;
   std::optional<ChangeStamp> change_stamp() override;
+  FileIdentity identity() override;
 
  protected:
   // Applies a pending stamp; false when that failed.
@@ -50,11 +51,11 @@ class PosixFile : public File {
   template <typename Step>
   size_t transfer(uint64_t position, size_t count, Step step);
 
-  // The file's present status (the one taken at the open while it serves).
+  // The file's present status (the one found last while it serves).
   std::optional<struct stat> status();
 
   int fd_;
-  std::optional<struct stat> opened_;
+  std::optional<struct stat> known_;
   std::optional<DosStamp> stamp_;
   // The host time of the stamp applied last: a file stamped after every
   // entry (the archive) converts each new stamp once.

@@ -135,6 +135,14 @@ std::unique_ptr<host::File> FileServices::open_in_directory(FileRecord& record,
   return host_.open(record.name.drive, record.name.dos_name(), mode);
 }
 
+void FileServices::take_open_file(FileRecord& record, std::unique_ptr<host::File> file) {
+  record.size_on_disk = file->size();
+  record.size = record.size_on_disk.value_or(0);
+  record.file = std::move(file);
+  record.position = 0;
+  record.open = true;
+}
+
 bool FileServices::open_with_message(FileRecord& record, host::OpenMode mode,
                                      std::string_view message) {
   console_.check_break();
@@ -142,11 +150,7 @@ bool FileServices::open_with_message(FileRecord& record, host::OpenMode mode,
   for (;;) {
     std::unique_ptr<host::File> file = open_in_directory(record, mode);
     if (file) {
-      record.size_on_disk = file->size();
-      record.size = record.size_on_disk.value_or(0);
-      record.file = std::move(file);
-      record.position = 0;
-      record.open = true;
+      take_open_file(record, std::move(file));
       return true;
     }
     if (recover(message, record.name) == Recovery::kIgnore) return false;
@@ -157,11 +161,7 @@ bool FileServices::open(FileRecord& record, host::OpenMode mode) {
   // The new archive being written beside the old one is opened again as it is.
   if (&record == &archive_destination && replacement_pending_ &&
       record.volume < new_volumes_.size() && new_volumes_[record.volume].file) {
-    record.file = std::move(new_volumes_[record.volume].file);
-    record.size_on_disk = record.file->size();
-    record.size = record.size_on_disk.value_or(0);
-    record.position = 0;
-    record.open = true;
+    take_open_file(record, std::move(new_volumes_[record.volume].file));
     return true;
   }
   // The archive opens at its first volume, wherever an earlier walk ended.
@@ -299,7 +299,7 @@ bool FileServices::remove(const host::NameRecord& name) {
 }
 
 std::optional<FileServices::ReadAhead> FileServices::read_ahead(const host::NameRecord& name,
-                                                                uint64_t limit) {
+                                                                uint64_t limit, bool keep_open) {
   std::unique_ptr<host::File> file;
   {
     DirectoryVisit visit(*this, name);
@@ -308,14 +308,24 @@ std::optional<FileServices::ReadAhead> FileServices::read_ahead(const host::Name
   if (!file) return std::nullopt;
   const std::optional<host::ChangeStamp> stamp = file->change_stamp();
   if (!stamp || stamp->size > limit) return std::nullopt;
-  ReadAhead copy{std::vector<uint8_t>(static_cast<size_t>(stamp->size)), *stamp};
+  ReadAhead copy{std::vector<uint8_t>(static_cast<size_t>(stamp->size)), *stamp, nullptr};
   size_t done = 0;
   while (done < copy.bytes.size()) {
     const size_t got = file->read_at(done, copy.bytes.data() + done, copy.bytes.size() - done);
     if (got == 0) return std::nullopt;
     done += got;
   }
+  if (keep_open) copy.file = std::move(file);
   return copy;
+}
+
+bool FileServices::adopt(FileRecord& record, std::unique_ptr<host::File>& held,
+                         const host::DirEntry& found) {
+  if (!held || !found.identity.known() || held->identity() != found.identity) return false;
+  console_.check_break();
+  close_quietly(record);
+  take_open_file(record, std::move(held));
+  return true;
 }
 
 bool FileServices::remove_quietly(const host::NameRecord& name) {

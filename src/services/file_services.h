@@ -211,12 +211,20 @@ class FileServices {
   // A file's bytes read ahead of their turn, without any message: nullopt
   // when it cannot be opened or read whole, or is longer than `limit` (the
   // caller then reads it at its turn, with the messages). The change stamp
-  // is the file's when it was opened.
+  // is the file's when it was opened. With `keep_open`, the file stays open
+  // for adopt() at its turn.
   struct ReadAhead {
     std::vector<uint8_t> bytes;
     host::ChangeStamp stamp;
+    std::unique_ptr<host::File> file;
   };
-  std::optional<ReadAhead> read_ahead(const host::NameRecord& name, uint64_t limit);
+  std::optional<ReadAhead> read_ahead(const host::NameRecord& name, uint64_t limit,
+                                      bool keep_open = false);
+  // Opens the record as open() would for reading by taking `held`, the file
+  // open since it was read ahead, when the name still reaches that file (by
+  // `found`, its lookup just now); false, `held` left alone, when it does
+  // not or the host cannot tell.
+  bool adopt(FileRecord& record, std::unique_ptr<host::File>& held, const host::DirEntry& found);
 
   // --- Names ---------------------------------------------------------------
   bool remove(const host::NameRecord& name);
@@ -279,6 +287,8 @@ class FileServices {
 
   std::unique_ptr<host::File> open_in_directory(FileRecord& record, host::OpenMode mode);
   bool open_with_message(FileRecord& record, host::OpenMode mode, std::string_view message);
+  // The record's file is `file`, open at its start.
+  void take_open_file(FileRecord& record, std::unique_ptr<host::File> file);
   bool walk_and_create(std::string_view path, uint8_t drive, const host::NameRecord& for_file,
                        bool no_links);
   bool create_level(uint8_t drive, const std::string& level, const host::NameRecord& for_file,

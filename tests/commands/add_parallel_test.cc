@@ -103,32 +103,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParallelAdd, ::testing::ValuesIn(kCases),
                            return case_name(info.param.name);
                          });
 
+// A of the tree, F.TXT first as `prepare` leaves it, then with `change` made
+// to it: with -hj1 before the run; with several workers as it is first read
+// (ahead of its turn).
+Outcome run_with_change(const std::string& workers, const std::function<void(MemoryHost&)>& prepare,
+                        const std::function<void(MemoryHost&)>& change) {
+  MemoryHost memory;
+  for (const auto& [path, data] : tree()) memory.add_file(0, path, data);
+  prepare(memory);
+  const bool during_run = workers != "-hj1";
+  if (!during_run) change(memory);
+  FaultyHost host(memory);
+  bool done = false;
+  host.on_read([&](const std::string& dos_name, int) {
+    if (!during_run || done || dos_name != "F.TXT") return;
+    done = true;
+    change(memory);
+  });
+  Command command{"A", Family::add, {"a", workers, "arc"}};
+  return run_through(command, memory, host);
+}
+
+void expect_same(const Outcome& several, const Outcome& expected) {
+  EXPECT_EQ(several.status, expected.status);
+  EXPECT_EQ(several.output, expected.output);
+  EXPECT_EQ(several.files, expected.files);
+}
+
 // A file written to after it was read ahead, before its turn: its entry is
 // made at its turn from what it holds then, as in a run that found it so.
 TEST(ParallelAddChange, AFileChangedAfterItWasReadAheadIsCompressedAtItsTurn) {
   const std::string changed = numbered_lines(310) + "changed";
-  const auto run = [&](const std::string& workers, bool change_during_run) {
-    MemoryHost memory;
-    for (const auto& [path, data] : tree()) memory.add_file(0, path, data);
-    if (!change_during_run) memory.overwrite(0, "\\F.TXT", changed);
-    FaultyHost host(memory);
-    bool done = false;
-    host.on_read([&](const std::string& dos_name, int) {
-      if (!change_during_run || done || dos_name != "F.TXT") return;
-      done = true;
-      memory.overwrite(0, "\\F.TXT", changed);
-    });
-    Command command{"A", Family::add, {"a", workers, "arc"}};
-    return run_through(command, memory, host);
-  };
-  // With workers, F.TXT changes while it is read ahead, before any of its
-  // bytes are taken; without, it is as changed from the start.
-  const Outcome expected = run("-hj1", false);
-  const Outcome several = run("-hj4", true);
-  EXPECT_EQ(several.status, expected.status);
-  EXPECT_EQ(several.output, expected.output);
-  EXPECT_EQ(several.files, expected.files);
+  const auto prepare = [](MemoryHost&) {};
+  const auto change = [&](MemoryHost& memory) { memory.overwrite(0, "\\F.TXT", changed); };
+  const Outcome expected = run_with_change("-hj1", prepare, change);
+  expect_same(run_with_change("-hj4", prepare, change), expected);
   EXPECT_NE(expected.output.find(" " + std::to_string(changed.size()) + " "), std::string::npos);
+}
+
+// A file put in the place of one read ahead, before its turn, with the same
+// length and change times: the file read ahead, held open since, is no
+// longer the one the name reaches, and the new one is added.
+TEST(ParallelAddChange, AFileReplacedAfterItWasReadAheadIsTheOneAdded) {
+  const std::string before = numbered_lines(310);
+  std::string after = before;
+  after[5] = 'X';
+  // Written once: times that a new file does not have.
+  const auto prepare = [&](MemoryHost& memory) { memory.overwrite(0, "\\F.TXT", before); };
+  const auto change = [&](MemoryHost& memory) { memory.add_file(0, "\\F.TXT", after); };
+  expect_same(run_with_change("-hj4", prepare, change), run_with_change("-hj1", prepare, change));
 }
 
 }  // namespace

@@ -184,6 +184,26 @@ TEST_F(PosixHostTest, RenameNeverReplacesAnExistingFile) {
   EXPECT_EQ(read_file("c.txt"), "A");
 }
 
+// An open file is the one a lookup of its name reaches until another file
+// takes the name (through a link, the file linked to).
+TEST_F(PosixHostTest, AnOpenFileIsTheOneItsNameReachesUntilAnotherTakesTheName) {
+  write_file("a.txt", "one");
+  fs::create_symlink(path("a.txt"), path("l.txt"));
+  std::unique_ptr<File> file = host_->open(kDriveQ, "A.TXT", OpenMode::kRead);
+  ASSERT_TRUE(file);
+  const std::optional<DirEntry> found = host_->find(kDriveQ, "A.TXT", kSeeEverything);
+  const std::optional<DirEntry> linked = host_->find(kDriveQ, "L.TXT", kSeeEverything);
+  ASSERT_TRUE(found && linked);
+  EXPECT_TRUE(found->identity.known());
+  EXPECT_EQ(file->identity(), found->identity);
+  EXPECT_EQ(linked->identity, found->identity);
+  write_file("b.txt", "two");
+  ASSERT_EQ(::rename(path("b.txt").c_str(), path("a.txt").c_str()), 0);
+  const std::optional<DirEntry> replaced = host_->find(kDriveQ, "A.TXT", kSeeEverything);
+  ASSERT_TRUE(replaced);
+  EXPECT_NE(file->identity(), replaced->identity);
+}
+
 TEST_F(PosixHostTest, DeletingAReadOnlyFileFails) {
   write_file("locked", "keep");
   ::chmod(path("locked").c_str(), 0444);

@@ -79,6 +79,7 @@ class FaultyHost::FaultyFile : public host::File {
   }
   bool sync() override { return !owner_.crashed_ && inner_->sync(); }
   std::optional<host::ChangeStamp> change_stamp() override { return inner_->change_stamp(); }
+  host::FileIdentity identity() override { return inner_->identity(); }
   std::unique_ptr<host::FileLock> keep_lock() override { return inner_->keep_lock(); }
   void set_stamp(host::DosStamp stamp) override { inner_->set_stamp(stamp); }
   bool apply_stamp_now() override { return !owner_.crashed_ && inner_->apply_stamp_now(); }

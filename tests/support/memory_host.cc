@@ -1,6 +1,7 @@
 #include "support/memory_host.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "host/dos_names.h"
@@ -48,6 +49,12 @@ uint8_t attribute_of(const MemoryHost::Node& node) {
   return node.directory ? host::kAttrDirectory : node.file->attribute;
 }
 
+// A file's data stands for the file: a name reaches it as long as it holds
+// that data.
+host::FileIdentity identity_of(const MemoryHost::FileData& data) {
+  return {1, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&data))};
+}
+
 DirEntry entry_of(const std::string& key, const MemoryHost::Node& node) {
   DirEntry entry;
   std::copy(key.begin(), key.end(), entry.name);
@@ -55,6 +62,7 @@ DirEntry entry_of(const std::string& key, const MemoryHost::Node& node) {
   if (node.file) {
     entry.stamp = node.file->stamp;
     entry.size = node.file->bytes.size();
+    entry.identity = identity_of(*node.file);
   }
   return entry;
 }
@@ -112,6 +120,7 @@ class MemoryHost::MemoryFile : public host::File {
     data_->synced = data_->bytes;
     return true;
   }
+  host::FileIdentity identity() override { return identity_of(*data_); }
   std::optional<host::ChangeStamp> change_stamp() override {
     if (closed_) return std::nullopt;
     const auto version = static_cast<int64_t>(data_->version);
