@@ -27,9 +27,9 @@ class SlidingScore {
   void advance(uint32_t p) {
     uint32_t k = static_cast<uint32_t>(symbols_.size());
     if (p + 1 >= k) return;
-    change(symbols_[p + 1], +2);
-    if (p + 1 >= width_) change(symbols_[p + 1 - width_], -1);
-    if (p + 1 + width_ < k) change(symbols_[p + 1 + width_], -1);
+    cross(symbols_[p + 1]);
+    if (p + 1 >= width_) drop(symbols_[p + 1 - width_]);
+    if (p + 1 + width_ < k) drop(symbols_[p + 1 + width_]);
   }
 
  private:
@@ -40,6 +40,21 @@ class SlidingScore {
     difference += step;
     const int after = std::abs(difference);
     score_ = static_cast<uint32_t>(static_cast<int64_t>(score_) + 2 * (after - before));
+  }
+  // change(symbol, +2) without the absolute values: |d + 2| - |d| is 2 for
+  // d >= 0, 0 for d = -1 and -2 below.
+  void cross(uint8_t symbol) {
+    int& difference = difference_[symbol];
+    const int d = difference;
+    difference = d + 2;
+    score_ += static_cast<uint32_t>(4 * ((d >= 0) - (d < -1)));
+  }
+  // change(symbol, -1): |d - 1| - |d| is -1 for d > 0, else 1.
+  void drop(uint8_t symbol) {
+    int& difference = difference_[symbol];
+    const int d = difference;
+    difference = d - 1;
+    score_ += static_cast<uint32_t>(2 - 4 * (d > 0));
   }
 
   std::span<const uint8_t> symbols_;
