@@ -9,11 +9,22 @@ namespace zop::encoder {
 
 namespace {
 
-// Plane `j` of `values` (bits of `extra_class` each).
+// Plane `j` of `values` (bits of `extra_class` each), gathered 64 bits at a
+// time.
 codec::BitSequence plane(const std::vector<uint16_t>& values, int extra_class, int j) {
   codec::BitSequence bits;
   bits.reserve(values.size());
-  for (uint16_t value : values) bits.push_bit((value >> (extra_class - 1 - j)) & 1);
+  const int shift = extra_class - 1 - j;
+  const auto take = [&](size_t from, size_t n) {
+    uint64_t word = 0;
+    for (size_t k = from; k < from + n; ++k) word = word << 1 | ((values[k] >> shift) & 1);
+    return word;
+  };
+  size_t k = 0;
+  for (; k + 64 <= values.size(); k += 64) bits.push_word(take(k, 64), 64);
+  if (const size_t rest = values.size() - k; rest != 0) {
+    bits.push_word(take(k, rest) << (64 - rest), static_cast<int>(rest));
+  }
   return bits;
 }
 

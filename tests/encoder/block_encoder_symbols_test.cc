@@ -80,6 +80,35 @@ TEST(BlockEncoderSymbolsTest, ClassPlanesInTheCurrentFormat) {
   EXPECT_EQ(strings_of(build_extra_bit_planes(values, false)), expected);
 }
 
+// Planes of many values, one ending at a 64-bit word's end (128 long
+// values) and one inside a word (133 distance values), against each bit
+// taken on its own.
+TEST(BlockEncoderSymbolsTest, LongPlanesHoldEveryValuesBitInOrder) {
+  std::vector<ExtraValue> values;
+  uint32_t state = 5;
+  for (int k = 0; k < 261; ++k) {
+    state = state * 1664525u + 1013904223u;
+    const bool distance = k % 2 == 0 || k > 255;
+    values.push_back({distance ? codec::kDistanceModel : codec::kLongModel,
+                      static_cast<uint8_t>(distance ? 5 : 3),
+                      static_cast<uint16_t>(state >> (distance ? 27 : 29))});
+  }
+  std::vector<std::vector<bool>> expected;
+  for (int model : {codec::kLongModel, codec::kDistanceModel}) {
+    const int extra_class = model == codec::kLongModel ? 3 : 5;
+    for (int j = 0; j < extra_class; ++j) {
+      std::vector<bool> plane;
+      for (const ExtraValue& v : values) {
+        if (v.model == model) plane.push_back((v.bits >> (extra_class - 1 - j)) & 1);
+      }
+      expected.push_back(plane);
+    }
+  }
+  ASSERT_EQ(expected.front().size(), 128u);
+  ASSERT_EQ(expected.back().size(), 133u);
+  EXPECT_EQ(strings_of(build_extra_bit_planes(values, false)), expected);
+}
+
 TEST(BlockEncoderSymbolsTest, SharedPlanesInTheOldFormat) {
   // Classes 2 and 5 mixed: five shared distance planes, the first two longer.
   std::vector<ExtraValue> values = {{codec::kDistanceModel, 2, 0b10},
