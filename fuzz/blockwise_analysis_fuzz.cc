@@ -9,9 +9,12 @@
 //
 // Layout: the first 4 bytes as for the other codec targets (settings and
 // original length; the high bits of the fourth choose the analysis
-// settings), then a count of records, each record 3 bytes: the distance in
-// bits from the end before it, least significant byte first, as a signed
-// 24-bit number (an end before bit 0 stays at 0). The rest is the stream.
+// settings), then a byte whose low 7 bits count the records (with the top
+// bit set the block-by-block analysis hands its token file on in small
+// pieces and after every block, as in the add command's passes), each
+// record 3 bytes: the distance in bits from the end before it, least
+// significant byte first, as a signed 24-bit number (an end before bit 0
+// stays at 0). The rest is the stream.
 // Each record's byte holds the bits of its block from the stream, the rest
 // 0, as the encoder writes it.
 #include <algorithm>
@@ -87,7 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   analysis.extra_bit_charge = static_cast<int8_t>((data[3] >> 4) % 3 - 1);
   analysis.equal_run_threshold = (data[3] & 0x80) ? 10 : 64;
 
-  const size_t count = entry.stored[0];
+  const size_t count = entry.stored[0] & 0x7F;
+  zop::codec::AnalysisSettings by_block_analysis = analysis;
+  if (entry.stored[0] & 0x80) {
+    by_block_analysis.token_piece_bytes = 4096;
+    by_block_analysis.token_piece_per_block = true;
+  }
   if (entry.stored_size < 1 + count * kRecordSize) return 0;
   std::vector<uint64_t> ends;
   int64_t end = 0;
@@ -102,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         entry.stored_size - 1 - count * kRecordSize);
 
   const Analysed expected = whole(entry, stream, analysis);
-  const Analysed got = by_blocks(entry, stream, ends, analysis);
+  const Analysed got = by_blocks(entry, stream, ends, by_block_analysis);
   if (got.decoded != expected.decoded) std::abort();
   if (got.decoded ? got.token_file != expected.token_file
                   : got.token_file.size() < expected.token_file.size() ||

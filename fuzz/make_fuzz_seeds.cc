@@ -183,11 +183,12 @@ void write_blockwise_seeds(const std::string& root) {
   const std::vector<std::string> data = {text(300), text(30000), binary(20000),
                                          text(8000) + noise(2000) + text(8000)};
   for (const CodecSetting& setting : codec_settings()) {
-    for (const std::string& sample : data) {
+    for (size_t i = 0; i < data.size(); ++i) {
+      const bool pieces = i % 2 == 1;  // the token file handed on as the passes do
       encoder::EngineSettings settings;
       setting.apply(settings);
       settings.block_margin = 64535;
-      const Bytes source = bytes_of(sample);
+      const Bytes source = bytes_of(data[i]);
       codec::MemorySource input(source);
       codec::VectorSink tokens;
       encoder::NoProgressOutput progress;
@@ -198,10 +199,11 @@ void write_blockwise_seeds(const std::string& root) {
       encoder::BlockEncoder block_encoder(settings, progress, {.block_ends = &ends});
       codec::VectorSink stream;
       block_encoder.encode({token_file, input, source.size(), {}}, stream);
-      if (ends.count > 255) continue;
+      if (ends.count > 0x7F) continue;
       const uint32_t length = static_cast<uint32_t>(source.size());
       Bytes seed = {setting.choice, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                    static_cast<uint8_t>(0x20 | length >> 16), static_cast<uint8_t>(ends.count)};
+                    static_cast<uint8_t>(0x20 | length >> 16),
+                    static_cast<uint8_t>((pieces ? 0x80 : 0) | ends.count)};
       seed.insert(seed.end(), ends.bytes.begin(), ends.bytes.end());
       seed.insert(seed.end(), stream.bytes.begin(), stream.bytes.end());
       seeds.write(seed);
