@@ -143,7 +143,8 @@ void AddFamily::run(AddCommand command) {
   // time (volumes change and flush on their own).
   SourceDeletions deletions(
       run_, adder, [this](const catalogue::ListedFile& line) { delete_source(line); },
-      deleting && !run_.settings.multi_volume && !run_.files.archive_replacement_pending());
+      deleting && !run_.settings.multi_volume && !run_.files.archive_replacement_pending(),
+      ahead ? ahead->workers() : 1);
   try {
     for (size_t index = 0; catalogue_.next_list_line(); ++index) {
       add_line(adder, ahead ? &*ahead : nullptr, index, deletions);

@@ -146,6 +146,8 @@ class EntriesAhead {
   // At the list line of `index` (counted from 0 in the list's order): its
   // entry compressed ahead, or null.
   std::unique_ptr<EncodedEntry> take(size_t index, const catalogue::ListedFile& line);
+  // The worker threads.
+  size_t workers() const { return executor_.workers(); }
 
  private:
   struct Line {

@@ -1,5 +1,6 @@
 #include "commands/source_deletions.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "commands/add_entry.h"
@@ -7,8 +8,13 @@
 
 namespace zop::commands {
 
-SourceDeletions::SourceDeletions(CommandRun& run, EntryAdder& adder, Delete remove, bool grouped)
-    : run_(run), adder_(adder), remove_(std::move(remove)), grouped_(grouped) {}
+SourceDeletions::SourceDeletions(CommandRun& run, EntryAdder& adder, Delete remove, bool grouped,
+                                 size_t compressing)
+    : run_(run),
+      adder_(adder),
+      remove_(std::move(remove)),
+      grouped_(grouped),
+      group_files_(std::clamp(kGroupFiles * compressing, kGroupFiles, kMostGroupFiles)) {}
 
 SourceDeletions::~SourceDeletions() {
   if (open_) run_.console.stop_holding();
@@ -40,7 +46,7 @@ void SourceDeletions::after_file(const catalogue::ListedFile* deleted) {
   done_.push_back(std::move(done));
   // An archive closed after the entry (only a close could date it) ends the
   // group: it was flushed before that close.
-  if (done_.size() >= kGroupFiles || done_.back().archive_end - group_start_ >= kGroupBytes ||
+  if (done_.size() >= group_files_ || done_.back().archive_end - group_start_ >= kGroupBytes ||
       !adder_.archive_open()) {
     settle();
   }

@@ -28,9 +28,13 @@ namespace zop::commands {
 struct CommandRun;
 class EntryAdder;
 
-// Files in a group at most, and bytes of their entries; a file this long or
-// longer goes on its own, its progress shown as it is compressed.
+// Files in a group at most when one file is compressed at a time, and with
+// several at once (whose files are done as many times faster, each group
+// holding the output back about as long); bytes of their entries; a file
+// this long or longer goes on its own, its progress shown as it is
+// compressed.
 inline constexpr size_t kGroupFiles = 128;
+inline constexpr size_t kMostGroupFiles = 1024;
 inline constexpr uint64_t kGroupBytes = uint64_t{8} << 20;
 inline constexpr uint64_t kLongestGrouped = 65536;
 
@@ -38,8 +42,10 @@ class SourceDeletions {
  public:
   using Delete = std::function<void(const catalogue::ListedFile&)>;
   // `remove` deletes a line's source (the lookup and the deletion, with
-  // their questions). `grouped`: whether files may be grouped at all.
-  SourceDeletions(CommandRun& run, EntryAdder& adder, Delete remove, bool grouped);
+  // their questions). `grouped`: whether files may be grouped at all;
+  // `compressing` files are compressed at once.
+  SourceDeletions(CommandRun& run, EntryAdder& adder, Delete remove, bool grouped,
+                  size_t compressing = 1);
   ~SourceDeletions();
   SourceDeletions(const SourceDeletions&) = delete;
   SourceDeletions& operator=(const SourceDeletions&) = delete;
@@ -67,6 +73,7 @@ class SourceDeletions {
   EntryAdder& adder_;
   Delete remove_;
   bool grouped_;
+  size_t group_files_;
   bool open_ = false;
   uint64_t group_start_ = 0;  // the archive's size when the group began
   std::vector<Done> done_;

@@ -40,6 +40,7 @@ class Executor {
   // Wakes the sleeping workers while tasks wait (before the caller waits
   // for one of them).
   void hurry();
+  size_t workers() const { return threads_.size(); }
 
  private:
   void work();
