@@ -226,7 +226,7 @@ void AddFamily::finish_archive() {
 void AddFamily::delete_source(const catalogue::ListedFile& line) {
   LineFile file(line, directories_);
   services::FileServices& files = run_.files;
-  if (files.find(file.disk, kSeeEverything)) files.remove(file.disk);
+  files.remove_if_found(file.disk, kSeeEverything);
 }
 
 // Several files are compressed at once unless one worker is asked for or a

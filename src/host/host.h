@@ -237,6 +237,13 @@ class Host {
                                        uint8_t attribute) = 0;
   // Deleting a read-only file fails.
   virtual bool remove(int drive, const std::string& dos_name) = 0;
+  // Deletes the file that find() with `attribute_mask` would find: removed,
+  // missing (nothing to delete), or failed as remove() fails.
+  enum class Removal { kRemoved, kMissing, kFailed };
+  virtual Removal remove_found(int drive, const std::string& dos_name, uint8_t attribute_mask) {
+    if (!find(drive, dos_name, attribute_mask)) return Removal::kMissing;
+    return remove(drive, dos_name) ? Removal::kRemoved : Removal::kFailed;
+  }
   // Never replaces an existing file.
   virtual bool rename(int drive, const std::string& from, const std::string& to) = 0;
   // Gives the file a second name (a hard link), never replacing an existing

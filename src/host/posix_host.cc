@@ -233,6 +233,26 @@ class PosixHost : public Host {
     return true;
   }
 
+  // The lookup of find() and the deletion of remove() over one status of the
+  // directory.
+  Removal remove_found(int drive, const std::string& dos_name, uint8_t attribute_mask) override {
+    const Drive* d = drives_.find(drive);
+    const std::optional<FcbName> name = parse_dos_name(dos_name);
+    if (d == nullptr || !name) return Removal::kMissing;
+    const DirectoryStatus directory(d->fd());
+    if (run_files_.holds(directory.status(), host_spelling(*name))) {
+      return Host::remove_found(drive, dos_name, attribute_mask);
+    }
+    const std::optional<std::string> spelling = index_.spelling(d->fd(), directory.status(), *name);
+    if (!spelling) return Removal::kMissing;
+    const std::optional<EntryInfo> info = inspect(d->fd(), *spelling);
+    if (!info || !admitted(info->kind, attribute_mask)) return Removal::kMissing;
+    if (info->kind != EntryKind::kFile || !owner_may_write(*info)) return Removal::kFailed;
+    if (::unlinkat(d->fd(), spelling->c_str(), 0) != 0) return Removal::kFailed;
+    index_.removed(d->fd(), *spelling);
+    return Removal::kRemoved;
+  }
+
   // A rename or link of an existing file to a free name: the directory, the
   // file's host name, its spelling as a new file would have it, and the new
   // name's host spelling.

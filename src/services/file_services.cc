@@ -287,6 +287,22 @@ void FileServices::cut_archive_back(uint64_t size, host::DosStamp stamp) {
 
 bool FileServices::remove(const host::NameRecord& name) {
   console_.check_break();
+  return remove_retrying(name);
+}
+
+bool FileServices::remove_if_found(const host::NameRecord& name, uint8_t attribute_mask) {
+  console_.check_break();
+  host::Host::Removal removal;
+  {
+    DirectoryVisit visit(*this, name);
+    removal = host_.remove_found(name.drive, name.dos_name(), attribute_mask);
+  }
+  if (removal != host::Host::Removal::kFailed) return removal == host::Host::Removal::kRemoved;
+  if (recover(kCantDelete, name) == Recovery::kIgnore) return false;
+  return remove_retrying(name);
+}
+
+bool FileServices::remove_retrying(const host::NameRecord& name) {
   for (;;) {
     bool removed;
     {

@@ -228,6 +228,9 @@ class FileServices {
 
   // --- Names ---------------------------------------------------------------
   bool remove(const host::NameRecord& name);
+  // Deletes the file when find() with `attribute_mask` finds it, as remove()
+  // does (a file gone needs no deleting); whether it was deleted.
+  bool remove_if_found(const host::NameRecord& name, uint8_t attribute_mask);
   // One attempt without any message (the exit sequence, after an Abort).
   bool remove_quietly(const host::NameRecord& name);
   // Gives the file its name with the extension "B" + the two characters as
@@ -287,6 +290,8 @@ class FileServices {
 
   std::unique_ptr<host::File> open_in_directory(FileRecord& record, host::OpenMode mode);
   bool open_with_message(FileRecord& record, host::OpenMode mode, std::string_view message);
+  // Deletes the file, asking whether to try again while that fails.
+  bool remove_retrying(const host::NameRecord& name);
   // The record's file is `file`, open at its start.
   void take_open_file(FileRecord& record, std::unique_ptr<host::File> file);
   bool walk_and_create(std::string_view path, uint8_t drive, const host::NameRecord& for_file,

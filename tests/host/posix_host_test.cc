@@ -214,6 +214,22 @@ TEST_F(PosixHostTest, DeletingAReadOnlyFileFails) {
   EXPECT_EQ(host_names(), (std::vector<std::string>{"locked"}));
 }
 
+// Deleting what a lookup finds tells a file that is not there from one that
+// could not be deleted.
+TEST_F(PosixHostTest, DeletingAFoundFileTellsMissingFromFailed) {
+  write_file("locked", "keep");
+  ::chmod(path("locked").c_str(), 0444);
+  write_file("free", "");
+  fs::create_directory(path("sub"));
+  using Removal = Host::Removal;
+  EXPECT_EQ(host_->remove_found(kDriveQ, "LOCKED", kSeeEverything), Removal::kFailed);
+  EXPECT_EQ(host_->remove_found(kDriveQ, "SUB", kSeeEverything), Removal::kMissing);
+  EXPECT_EQ(host_->remove_found(kDriveQ, "SUB", kSeeEverything | kAttrDirectory), Removal::kFailed);
+  EXPECT_EQ(host_->remove_found(kDriveQ, "FREE", kSeeEverything), Removal::kRemoved);
+  EXPECT_EQ(host_->remove_found(kDriveQ, "FREE", kSeeEverything), Removal::kMissing);
+  EXPECT_EQ(host_names(), (std::vector<std::string>{"locked", "sub"}));
+}
+
 TEST_F(PosixHostTest, WorkFileRefusesAPlantedLinkAndEmptiesAStaleFile) {
   write_file("target", "precious");
   fs::create_symlink(path("target"), path("zopstmp0.tmp"));
