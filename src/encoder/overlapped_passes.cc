@@ -58,6 +58,13 @@ class TrialBlockEnds final : public BlockEncoder::BlockEnds {
   int trial_;
 };
 
+// Waits until `bytes` has its first byte or has ended: a pass abandoned
+// before its input begins makes none of its tables.
+void wait_for_first(SharedBytes& bytes) {
+  uint8_t first;
+  bytes.read_at(0, &first, 1);
+}
+
 }  // namespace
 
 OverlappedPasses::OverlappedPasses(const EngineSettings& settings, ProgressOutput& progress,
@@ -124,6 +131,7 @@ OverlappedPasses::Task OverlappedPasses::encode(SharedBytes& tokens, Encoding& e
 OverlappedPasses::Task OverlappedPasses::analyse(TrialStream& stream, int8_t charge,
                                                  SharedBytes& tokens, bool& decoded) {
   return start([this, &stream, charge, &tokens, &decoded] {
+    wait_for_first(stream.block_ends);
     SharedSink token_file(tokens);
     codec::Decoder decoder;
     decoder.set_dictionary(dictionary_.data(), dictionary_.size());
@@ -140,6 +148,7 @@ OverlappedPasses::Task OverlappedPasses::analyse(TrialStream& stream, int8_t cha
 
 OverlappedPasses::Task OverlappedPasses::encode_final(SharedBytes& tokens, Final& final) {
   return start([this, &tokens, &final] {
+    wait_for_first(tokens);
     SharedSource token_file(tokens);
     SharedSource source(source_);
     BlockEncoder encoder(settings_, final.recording, {.parallel_sections = &source_read_});
