@@ -1,6 +1,7 @@
 // Node streams: every symbol's code is walked through the tree, and each
 // internal node it passes receives the branch bit, in symbol order. The
 // streams are laid end to end in breadth-first node order.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -70,25 +71,22 @@ BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint
     uint8_t* right = to[1];
     const int shift = 31 - depth[i];
     const uint32_t count = list.lengths[i];
-    // The bits go out 64 at a time; the last word holds the rest.
-    const auto take = [&](uint32_t n) {
+    // The bits go out 64 at a time, the last word with the rest. Which list
+    // a symbol goes to is worked out without a branch: the bits follow no
+    // pattern a branch could be predicted by.
+    for (uint32_t k = 0; k < count;) {
+      const uint32_t n = std::min<uint32_t>(64, count - k);
       uint64_t word = 0;
-      for (uint32_t k = 0; k < n; ++k) {
+      for (const uint32_t end = k + n; k < end; ++k) {
         const uint8_t symbol = from[k];
         const uint32_t bit = (code.codes[symbol] >> shift) & 1;
         word = word << 1 | bit;
-        uint8_t* const at = bit != 0 ? right : left;
+        uint8_t* const at = left + ((right - left) & -static_cast<ptrdiff_t>(bit));
         *at = symbol;
         left += 1 - bit;
         right += bit;
       }
-      from += n;
-      return word;
-    };
-    uint32_t k = 0;
-    for (; k + 64 <= count; k += 64) list.bits.push_word(take(64), 64);
-    if (const uint32_t rest = count - k; rest != 0) {
-      list.bits.push_word(take(rest) << (64 - rest), static_cast<int>(rest));
+      list.bits.push_word(n == 64 ? word : word << (64 - n), static_cast<int>(n));
     }
   }
   return list;
