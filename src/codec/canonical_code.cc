@@ -7,6 +7,7 @@
 // internal node, then its whole left subtree, then its right subtree.
 #include "codec/canonical_code.h"
 
+#include <array>
 #include <vector>
 
 #include "codec/stream_format.h"
@@ -20,57 +21,84 @@ struct Leaf {
   int symbol;
 };
 
-// Lays out the subtree of the leaves [first, last) (in code order) that
-// share their first `depth` bits.
-void lay_out(const std::vector<Leaf>& leaves, size_t first, size_t last, int depth,
-             std::vector<CanonicalCode::Node>& nodes) {
-  if (last - first == 1 && leaves[first].length == depth) {
-    nodes.push_back({true, static_cast<uint16_t>(leaves[first].symbol), 0});
-    return;
-  }
-  size_t self = nodes.size();
-  nodes.push_back({});
-  size_t split = first;
-  while (split < last && ((leaves[split].code >> (31 - depth)) & 1) == 0) ++split;
-  lay_out(leaves, first, split, depth + 1, nodes);
-  nodes[self].right = static_cast<uint32_t>(nodes.size());
-  lay_out(leaves, split, last, depth + 1, nodes);
-}
+constexpr size_t kMostNodes = 2 * kByteAlphabetSize - 1;
 
 }  // namespace
 
 bool build_canonical_code(const AlphabetParams& alphabet, std::span<const uint8_t> lengths,
                           CanonicalCode& code) {
-  code = CanonicalCode{};
-  std::vector<Leaf> leaves;
-  uint64_t next = 0;
-  for (int length = 1; length <= kMaxCodeLength; ++length) {
-    for (int symbol = 0; symbol < alphabet.size; ++symbol) {
-      if (lengths[symbol] != length) continue;
-      if (next >= (uint64_t{1} << 32)) return false;  // more codes than room
-      code.codes[symbol] = static_cast<uint32_t>(next);
-      code.lengths[symbol] = static_cast<uint8_t>(length);
-      code.max_length = length;
-      leaves.push_back({static_cast<uint32_t>(next), length, symbol});
-      next += uint64_t{1} << (32 - length);
-    }
-  }
+  code.codes.fill(0);
+  code.lengths.fill(0);
+  code.max_length = 0;
+  code.nodes.clear();
+  code.internal_order.clear();
+
+  // The symbols by length, ascending within a length: the order of their codes.
+  std::array<int, kMaxCodeLength + 2> first_of_length{};
   for (int symbol = 0; symbol < alphabet.size; ++symbol) {
     if (lengths[symbol] > kMaxCodeLength) return false;
+    if (lengths[symbol] != 0) ++first_of_length[lengths[symbol] + 1];
   }
-  if (next != (uint64_t{1} << 32) || leaves.size() < 2) return false;
+  for (int length = 1; length <= kMaxCodeLength + 1; ++length) {
+    first_of_length[length] += first_of_length[length - 1];
+  }
+  const int leaf_count = first_of_length[kMaxCodeLength + 1];
+  std::array<Leaf, kByteAlphabetSize> leaves;
+  for (int symbol = 0; symbol < alphabet.size; ++symbol) {
+    if (lengths[symbol] != 0)
+      leaves[first_of_length[lengths[symbol]]++] = {0, lengths[symbol], symbol};
+  }
+  uint64_t next = 0;
+  for (int i = 0; i < leaf_count; ++i) {
+    Leaf& leaf = leaves[i];
+    if (next >= (uint64_t{1} << 32)) return false;  // more codes than room
+    leaf.code = static_cast<uint32_t>(next);
+    code.codes[leaf.symbol] = leaf.code;
+    code.lengths[leaf.symbol] = static_cast<uint8_t>(leaf.length);
+    code.max_length = leaf.length;
+    next += uint64_t{1} << (32 - leaf.length);
+  }
+  if (next != (uint64_t{1} << 32) || leaf_count < 2) return false;
 
-  code.nodes.reserve(2 * leaves.size() - 1);
-  lay_out(leaves, 0, leaves.size(), 0, code.nodes);
+  // The node array in the reader's order: a node, its left subtree, then its
+  // right subtree. The leaves come in code order; an internal node waits on
+  // the stack for its right child until its left subtree is complete.
+  code.nodes.reserve(2 * static_cast<size_t>(leaf_count) - 1);
+  std::array<uint8_t, kMostNodes> depth_of{};
+  std::array<uint32_t, kMaxCodeLength + 1> waiting{};
+  int waiting_count = 0;
+  int depth = 0;
+  for (int i = 0; i < leaf_count; ++i) {
+    for (; depth < leaves[i].length; ++depth) {
+      const auto node = static_cast<uint32_t>(code.nodes.size());
+      depth_of[node] = static_cast<uint8_t>(depth);
+      code.nodes.push_back({});
+      waiting[waiting_count++] = node;
+    }
+    code.nodes.push_back({true, static_cast<uint16_t>(leaves[i].symbol), 0});
+    if (waiting_count == 0) break;
+    const uint32_t parent = waiting[--waiting_count];
+    code.nodes[parent].right = static_cast<uint32_t>(code.nodes.size());
+    depth = depth_of[parent] + 1;
+  }
 
-  // Breadth-first: a node's children are queued left, then right.
-  std::vector<uint32_t> queue{0};
-  for (size_t i = 0; i < queue.size(); ++i) {
-    const CanonicalCode::Node& node = code.nodes[queue[i]];
-    if (node.leaf) continue;
-    code.internal_order.push_back(queue[i]);
-    queue.push_back(queue[i] + 1);
-    queue.push_back(node.right);
+  // Breadth first is depth by depth, and left to right within a depth, which
+  // is the order of the node array.
+  std::array<uint32_t, kMaxCodeLength + 1> first_at_depth{};
+  for (size_t node = 0; node < code.nodes.size(); ++node) {
+    if (!code.nodes[node].leaf) ++first_at_depth[depth_of[node]];
+  }
+  uint32_t internal = 0;
+  for (uint32_t& start : first_at_depth) {
+    const uint32_t count = start;
+    start = internal;
+    internal += count;
+  }
+  code.internal_order.resize(internal);
+  for (size_t node = 0; node < code.nodes.size(); ++node) {
+    if (!code.nodes[node].leaf) {
+      code.internal_order[first_at_depth[depth_of[node]]++] = static_cast<uint32_t>(node);
+    }
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include "encoder/alphabet_section.h"
 
+#include <optional>
 #include <vector>
 
 #include "encoder/division.h"
@@ -30,11 +31,16 @@ void write_alphabet_section(codec::BitWriter& writer, const codec::AlphabetParam
   }
   SectionPlan plan = plan_section(alphabet, symbols, table, cuts);
   if (settings.fit_tables) fit_section_tables(alphabet, symbols, table, settings.pair_split, plan);
-  const codec::CanonicalCode flat = code_for(alphabet, codec::flat_lengths(alphabet));
+  // The flat code, made when a part of the section takes it.
+  std::optional<codec::CanonicalCode> flat;
+  const auto flat_code = [&]() -> const codec::CanonicalCode& {
+    if (!flat) flat = code_for(alphabet, codec::flat_lengths(alphabet));
+    return *flat;
+  };
   uint32_t k = static_cast<uint32_t>(symbols.size());
   if (plan.flat_code) {
     writer.put_bit(false);
-    codec::write_tree_section(writer, flat, symbols, settings.pair_split);
+    codec::write_tree_section(writer, flat_code(), symbols, settings.pair_split);
     return;
   }
   writer.put_bit(true);
@@ -42,7 +48,7 @@ void write_alphabet_section(codec::BitWriter& writer, const codec::AlphabetParam
     writer.put_bits(static_cast<uint32_t>(piece.type), 2);
     writer.put_num(piece.count, k - piece.start);
     if (piece.type == codec::kPieceFlat) {
-      codec::write_tree_section(writer, flat, symbols.subspan(piece.start, piece.count),
+      codec::write_tree_section(writer, flat_code(), symbols.subspan(piece.start, piece.count),
                                 settings.pair_split);
     } else if (piece.type == codec::kPieceRun) {
       writer.put_bits(piece.symbol, alphabet.index_width);
