@@ -21,8 +21,6 @@ struct Leaf {
   int symbol;
 };
 
-constexpr size_t kMostNodes = 2 * kByteAlphabetSize - 1;
-
 }  // namespace
 
 bool build_canonical_code(const AlphabetParams& alphabet, std::span<const uint8_t> lengths,
@@ -62,43 +60,47 @@ bool build_canonical_code(const AlphabetParams& alphabet, std::span<const uint8_
 
   // The node array in the reader's order: a node, its left subtree, then its
   // right subtree. The leaves come in code order; an internal node waits on
-  // the stack for its right child until its left subtree is complete.
-  code.nodes.reserve(2 * static_cast<size_t>(leaf_count) - 1);
-  std::array<uint8_t, kMostNodes> depth_of{};
-  std::array<uint32_t, kMaxCodeLength + 1> waiting{};
+  // the stack for its right child until its left subtree is complete. The
+  // internal nodes are noted in that order, with their depths.
+  const auto node_count = static_cast<size_t>(2 * leaf_count - 1);
+  code.nodes.resize(node_count);
+  CanonicalCode::Node* const nodes = code.nodes.data();
+  std::array<uint32_t, kByteAlphabetSize> internal_nodes;
+  std::array<uint8_t, kByteAlphabetSize> internal_depths;
+  std::array<uint32_t, kMaxCodeLength + 1> at_depth{};  // internal nodes at each depth
+  uint32_t internal_count = 0;
+  std::array<uint32_t, kMaxCodeLength + 1> waiting;
+  std::array<uint8_t, kMaxCodeLength + 1> waiting_depth;
   int waiting_count = 0;
+  uint32_t node = 0;
   int depth = 0;
   for (int i = 0; i < leaf_count; ++i) {
-    for (; depth < leaves[i].length; ++depth) {
-      const auto node = static_cast<uint32_t>(code.nodes.size());
-      depth_of[node] = static_cast<uint8_t>(depth);
-      code.nodes.push_back({});
-      waiting[waiting_count++] = node;
+    for (; depth < leaves[i].length; ++depth, ++node) {
+      nodes[node] = {};
+      internal_nodes[internal_count] = node;
+      internal_depths[internal_count++] = static_cast<uint8_t>(depth);
+      ++at_depth[depth];
+      waiting[waiting_count] = node;
+      waiting_depth[waiting_count++] = static_cast<uint8_t>(depth);
     }
-    code.nodes.push_back({true, static_cast<uint16_t>(leaves[i].symbol), 0});
+    nodes[node++] = {true, static_cast<uint16_t>(leaves[i].symbol), 0};
     if (waiting_count == 0) break;
-    const uint32_t parent = waiting[--waiting_count];
-    code.nodes[parent].right = static_cast<uint32_t>(code.nodes.size());
-    depth = depth_of[parent] + 1;
+    --waiting_count;
+    nodes[waiting[waiting_count]].right = node;
+    depth = waiting_depth[waiting_count] + 1;
   }
 
   // Breadth first is depth by depth, and left to right within a depth, which
   // is the order of the node array.
-  std::array<uint32_t, kMaxCodeLength + 1> first_at_depth{};
-  for (size_t node = 0; node < code.nodes.size(); ++node) {
-    if (!code.nodes[node].leaf) ++first_at_depth[depth_of[node]];
+  uint32_t start = 0;
+  for (uint32_t& count : at_depth) {
+    const uint32_t here = count;
+    count = start;
+    start += here;
   }
-  uint32_t internal = 0;
-  for (uint32_t& start : first_at_depth) {
-    const uint32_t count = start;
-    start = internal;
-    internal += count;
-  }
-  code.internal_order.resize(internal);
-  for (size_t node = 0; node < code.nodes.size(); ++node) {
-    if (!code.nodes[node].leaf) {
-      code.internal_order[first_at_depth[depth_of[node]]++] = static_cast<uint32_t>(node);
-    }
+  code.internal_order.resize(internal_count);
+  for (uint32_t i = 0; i < internal_count; ++i) {
+    code.internal_order[at_depth[internal_depths[i]]++] = internal_nodes[i];
   }
   return true;
 }

@@ -1,6 +1,8 @@
 // Node streams: every symbol's code is walked through the tree, and each
 // internal node it passes receives the branch bit, in symbol order. The
 // streams are laid end to end in breadth-first node order.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,7 +17,8 @@ constexpr uint32_t kNotInternal = UINT32_MAX;
 
 BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint8_t> symbols) {
   // Per node of the array, its place in breadth-first order.
-  std::vector<uint32_t> stream_of(code.nodes.size(), kNotInternal);
+  std::array<uint32_t, 2 * kByteAlphabetSize - 1> stream_of;
+  std::fill_n(stream_of.begin(), code.nodes.size(), kNotInternal);
   for (size_t i = 0; i < code.internal_order.size(); ++i) {
     stream_of[code.internal_order[i]] = static_cast<uint32_t>(i);
   }
@@ -24,7 +27,7 @@ BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint
   BitStringList list;
   const size_t streams = code.internal_order.size();
   list.lengths.assign(streams, 0);
-  std::vector<uint32_t> uses(kByteAlphabetSize, 0);
+  std::array<uint32_t, kByteAlphabetSize> uses{};
   for (uint8_t symbol : symbols) ++uses[symbol];
   for (int symbol = 0; symbol < kByteAlphabetSize; ++symbol) {
     if (uses[symbol] == 0) continue;
@@ -43,7 +46,7 @@ BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint
   // its stream will lie, shifted by the root's; symbols that reach a leaf go
   // to a scratch list.
   const uint64_t root_length = list.lengths[0];
-  std::vector<uint64_t> start(streams, 0);
+  std::array<uint64_t, kByteAlphabetSize> start;
   uint64_t total = 0;
   for (size_t i = 0; i < streams; ++i) {
     start[i] = total;
@@ -51,9 +54,13 @@ BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint
   }
   std::vector<uint8_t> passing(total - root_length);
   std::vector<uint8_t> ended(symbols.size());
-  std::vector<uint8_t> depth(streams, 0);
+  std::array<uint8_t, kByteAlphabetSize> depth;
+  depth[0] = 0;
   list.bits.reserve(total);
   for (size_t i = 0; i < streams; ++i) {
+    const uint32_t count = list.lengths[i];
+    // No symbol passes this node, nor any below it.
+    if (count == 0) continue;
     const uint32_t node = code.internal_order[i];
     const uint8_t* from = i == 0 ? symbols.data() : passing.data() + (start[i] - root_length);
     uint8_t* to[2];
@@ -70,7 +77,6 @@ BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint
     uint8_t* left = to[0];
     uint8_t* right = to[1];
     const int shift = 31 - depth[i];
-    const uint32_t count = list.lengths[i];
     // The bits go out 64 at a time, the last word with the rest. Which list
     // a symbol goes to is worked out without a branch: the bits follow no
     // pattern a branch could be predicted by.
