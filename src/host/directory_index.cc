@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "host/hidden_names.h"
 #include "host/host.h"
@@ -48,6 +51,28 @@ std::string component_key(const std::string& host_name) {
 }
 
 std::string component_spelling(const std::string& key) { return cp437_to_utf8(lower_ascii(key)); }
+
+// Among the host names of a component the lower-case spelling, where the
+// directory holds it, is always the one chosen: it is looked up on its own,
+// without listing the directory (a path named from the root would otherwise
+// have every directory on the way listed, /tmp and all). Only a directory
+// that could be listed yields it, as from a listing.
+std::optional<std::string> lower_case_entry(int directory_fd, const std::string& key) {
+  const std::string spelling = component_spelling(key);
+  if (spelling.empty() || spelling == "." || spelling == ".." ||
+      spelling.find_first_of(std::string_view("/\0", 2)) != std::string::npos ||
+      is_hidden_name(spelling) || component_key(spelling) != key) {
+    return std::nullopt;
+  }
+  struct stat entry;
+  if (::fstatat(directory_fd, spelling.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::nullopt;
+  }
+  const int listing = ::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return std::nullopt;
+  ::close(listing);
+  return spelling;
+}
 
 bool read_view(int directory_fd, DirectoryView& view) {
   const int fd = ::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -157,6 +182,12 @@ DirectoryIndex::Kept* DirectoryIndex::find_kept(const struct stat& status) {
   return nullptr;
 }
 
+bool DirectoryIndex::current_view_kept(const struct stat& status) {
+  const Kept* entry = find_kept(status);
+  return entry != nullptr && entry->settled && same_time(entry->modified, status.st_mtim) &&
+         same_time(entry->changed, status.st_ctim);
+}
+
 DirectoryIndex::Kept& DirectoryIndex::kept(int directory_fd, const struct stat* known) {
   unreadable_ = {};
   if (known == nullptr) return unreadable_;
@@ -211,7 +242,12 @@ std::optional<std::string> DirectoryIndex::spelling(int directory_fd, const stru
 std::optional<std::string> DirectoryIndex::component(int directory_fd,
                                                      const std::string& component) {
   const std::string key = upper_ascii(component);
-  const DirectoryView& names = view(directory_fd);
+  struct stat status;
+  const struct stat* known = ::fstat(directory_fd, &status) == 0 ? &status : nullptr;
+  if (known != nullptr && !current_view_kept(status)) {
+    if (std::optional<std::string> found = lower_case_entry(directory_fd, key)) return found;
+  }
+  const DirectoryView& names = view(directory_fd, known);
   const auto found = names.by_component.find(key);
   if (found != names.by_component.end()) {
     return chosen_spelling(found->second, component_spelling(key));

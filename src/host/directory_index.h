@@ -111,6 +111,8 @@ class DirectoryIndex {
   const DirectoryView& view(int directory_fd, const struct stat* status);
   // The kept entry of a directory whatever its times, moved to the front.
   Kept* find_kept(const struct stat& status);
+  // Whether the directory's kept view is still its current one.
+  bool current_view_kept(const struct stat& status);
   void note_change(int directory_fd, const std::string& host_name, bool added);
 
   time_t settle_seconds_;

@@ -338,6 +338,34 @@ TEST_F(PosixHostTest, TypedPathsPassThroughDirectoriesOfAnyName) {
   EXPECT_EQ(host_->current_directory(kDriveQ, 66), "\\MY DOCUMENTS\\");
 }
 
+// A typed component stands for its lower-case spelling where the directory
+// holds one, else for the first of its spellings in byte order.
+TEST_F(PosixHostTest, TypedPathsEnterTheLowerCaseSpellingElseTheFirstInByteOrder) {
+  const struct {
+    std::vector<std::string> spellings;
+    std::string chosen;
+  } cases[] = {
+      {{"Work", "work", "WORK"}, "work"},
+      {{"Work", "WORK"}, "WORK"},
+      {{"wOrk"}, "wOrk"},
+  };
+  for (const auto& c : cases) {
+    // Each directory holds a file named after its place in the list.
+    for (size_t i = 0; i < c.spellings.size(); ++i) {
+      fs::create_directory(path(c.spellings[i]));
+      write_file(c.spellings[i] + "/" + std::to_string(i), "");
+    }
+    ASSERT_TRUE(host_->change_directory(kDriveQ, "WORK")) << c.chosen;
+    for (size_t i = 0; i < c.spellings.size(); ++i) {
+      EXPECT_EQ(host_->find(kDriveQ, std::to_string(i), kDefaultMask).has_value(),
+                c.spellings[i] == c.chosen)
+          << c.spellings[i];
+    }
+    ASSERT_TRUE(host_->change_directory(kDriveQ, ".."));
+    for (const std::string& name : c.spellings) fs::remove_all(path(name));
+  }
+}
+
 TEST_F(PosixHostTest, NamesDosRefusesFailLikeMissingFiles) {
   for (const char* name : {"a+b.txt", "a b", "long.name.txt"}) write_file(name, "");
   for (const char* name : {"A+B.TXT", "A B", "LONG.NAME.TXT", "A?B", "*.*", ""}) {
