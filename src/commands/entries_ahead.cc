@@ -136,16 +136,15 @@ void EntriesAhead::top_up(size_t from) {
     EncodedEntry* entry = job.entry.get();
     job.bytes = window.take;
     bytes_ahead_ += job.bytes;
-    const services::Executor::Start start = window.take <= kShortAhead
-                                                ? services::Executor::Start::kWhenDue
-                                                : services::Executor::Start::kNow;
+    job.start = window.take <= kShortAhead ? services::Executor::Start::kWhenDue
+                                           : services::Executor::Start::kNow;
     job.done = executor_.submit(
         [this, entry] {
           std::unique_ptr<encoder::PassTables> tables = take_tables();
           entry->encode(*tables);
           give_back(std::move(tables));
         },
-        start);
+        job.start);
     jobs_.emplace(index, std::move(job));
   }
 }
@@ -170,7 +169,7 @@ void EntriesAhead::give_back(std::unique_ptr<encoder::PassTables> tables) {
 void EntriesAhead::wait_for(const Job& job) {
   if (job.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
   // Behind: every worker to the files waiting.
-  executor_.hurry();
+  executor_.hurry(job.start);
   job.done.wait();
 }
 

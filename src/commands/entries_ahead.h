@@ -158,6 +158,7 @@ class EntriesAhead {
     std::unique_ptr<EncodedEntry> entry;
     std::future<void> done;
     uint64_t bytes = 0;  // the file's bytes taken
+    services::Executor::Start start = services::Executor::Start::kNow;
   };
   static std::vector<Line> read_lines(const std::string& list);
   static size_t count_wanted(const std::vector<Line>& lines);

@@ -27,21 +27,26 @@ std::future<void> Executor::submit(std::function<void()> task, Start start) {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(packaged));
     // A worker that is awake takes every waiting task before it sleeps.
-    const bool none_awake = sleeping_ == threads_.size();
-    wake =
-        sleeping_ > 0 && (start == Start::kNow || none_awake || queue_.size() > kShortTasksQueued);
+    const size_t awake = threads_.size() - sleeping_;
+    wake = sleeping_ > 0 &&
+           (start == Start::kNow || awake == 0 || queue_.size() > kShortTasksQueued * awake);
   }
   if (wake) wake_.notify_one();
   return done;
 }
 
-void Executor::hurry() {
+void Executor::hurry(Start start) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     wake = sleeping_ > 0 && !queue_.empty();
   }
-  if (wake) wake_.notify_all();
+  if (!wake) return;
+  if (start == Start::kNow) {
+    wake_.notify_all();
+  } else {
+    wake_.notify_one();
+  }
 }
 
 void Executor::work() {

@@ -37,9 +37,10 @@ class Executor {
   // The task's result, or the exception it threw, comes through the future.
   // Whenever tasks wait, at least one worker is awake to take them.
   std::future<void> submit(std::function<void()> task, Start start = Start::kNow);
-  // Wakes the sleeping workers while tasks wait (before the caller waits
-  // for one of them).
-  void hurry();
+  // Wakes sleeping workers while tasks wait, before the caller waits for
+  // one of them (`start`): all of them for a task that wants a worker now,
+  // one more for a short task.
+  void hurry(Start start);
   size_t workers() const { return threads_.size(); }
 
  private:
