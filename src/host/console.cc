@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "host/host.h"
 #include "host/signals.h"
 
@@ -54,7 +56,13 @@ Console::Console(int input_fd, int output_fd)
 Console::~Console() { flush(); }
 
 void Console::write_text(const char* data, size_t count) {
-  output_ += cp437_to_utf8(std::string(data, count));
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(data);
+  // Code page 437 is ASCII below 0x80.
+  if (std::all_of(bytes, bytes + count, [](unsigned char c) { return c < 0x80; })) {
+    output_.append(data, count);
+  } else {
+    output_ += cp437_to_utf8(std::string(data, count));
+  }
   if (output_.size() >= kOutputFlushSize) flush();
 }
 
