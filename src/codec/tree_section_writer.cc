@@ -52,8 +52,10 @@ BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint
     start[i] = total;
     total += list.lengths[i];
   }
-  std::vector<uint8_t> passing(total - root_length);
-  std::vector<uint8_t> ended(symbols.size());
+  // The scratch list lies behind the children's lists, in the same array,
+  // so that any two list ends can be told apart by their difference.
+  std::vector<uint8_t> passing(total - root_length + symbols.size());
+  uint8_t* const ended = passing.data() + (total - root_length);
   std::array<uint8_t, kByteAlphabetSize> depth;
   depth[0] = 0;
   list.bits.reserve(total);
@@ -68,7 +70,7 @@ BitStringList build_node_streams(const CanonicalCode& code, std::span<const uint
     for (int side = 0; side < 2; ++side) {
       const uint32_t child = stream_of[children[side]];
       if (child == kNotInternal) {
-        to[side] = ended.data();
+        to[side] = ended;
       } else {
         to[side] = passing.data() + (start[child] - root_length);
         depth[child] = static_cast<uint8_t>(depth[i] + 1);
