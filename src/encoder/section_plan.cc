@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -125,14 +126,34 @@ class Planner {
     codec::TablePiece table;
   };
 
+  // Picks the cache slot: the counts and the table eight bytes at a time, in
+  // four independent lanes (a chain of one multiplication a symbol took
+  // longer than the rest of a small group's evaluation).
+  static uint64_t key_hash(const NarrowCounts& counts, const codec::LengthTable& base, size_t n,
+                           uint32_t remaining) {
+    constexpr uint64_t kPrime = 0x100000001B3ull;
+    std::array<uint64_t, 4> lanes = {remaining, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                                     0x165667B19E3779F9ull};
+    const auto mix = [&](const uint8_t* bytes, size_t size) {
+      size_t at = 0;
+      for (; at + 32 <= size; at += 32) {
+        for (size_t lane = 0; lane < lanes.size(); ++lane) {
+          uint64_t word;
+          std::memcpy(&word, bytes + at + 8 * lane, sizeof word);
+          lanes[lane] = (lanes[lane] ^ word) * kPrime;
+        }
+      }
+      for (; at < size; ++at) lanes[0] = (lanes[0] ^ bytes[at]) * kPrime;
+    };
+    mix(reinterpret_cast<const uint8_t*>(counts.data()), n * sizeof counts[0]);
+    mix(base.data(), n);
+    return (lanes[0] ^ lanes[1] * 3 ^ lanes[2] * 5 ^ lanes[3] * 7) * kPrime;
+  }
+
   codec::TablePiece evaluate_table(const NarrowCounts& counts, const codec::LengthTable& base,
                                    uint32_t remaining) const {
     const size_t n = static_cast<size_t>(alphabet_.size);
-    uint64_t hash = remaining;
-    for (size_t s = 0; s < n; ++s) {
-      hash = (hash ^ counts[s] ^ uint64_t{base[s]} << 16) * 0x100000001B3ull;
-    }
-    CachedTable& slot = cache_[(hash >> 32) % cache_.size()];
+    CachedTable& slot = cache_[(key_hash(counts, base, n, remaining) >> 32) % cache_.size()];
     if (slot.valid && slot.remaining == remaining &&
         std::equal(counts.begin(), counts.begin() + n, slot.counts.begin()) &&
         std::equal(base.begin(), base.begin() + n, slot.base.begin())) {
