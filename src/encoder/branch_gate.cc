@@ -8,6 +8,10 @@ namespace zop::encoder {
 
 namespace {
 
+// How many blocks the continuation of the first trial stream may be handed
+// beyond those the second stream has written before the choice is known.
+constexpr size_t kFirstLead = 1;
+
 // The size in bits of the stream `ends` describes at source position
 // `position`, which its last block reaches.
 uint64_t bits_at(std::span<const TrialBlockEnd> ends, uint64_t position) {
@@ -64,7 +68,11 @@ void BranchGate::block_written(int trial, const TrialBlockEnd& end) {
 void BranchGate::hand_over(int trial) {
   TrialStream& branch = branches_[trial];
   BlockEndRecords records(branch.block_ends);
-  for (size_t& k = blocks_handed_[trial]; k < ends_[trial].size(); ++k) {
+  // The first stream is written well ahead of the second: its continuation
+  // goes at most one block beyond the blocks the second has written, so
+  // that less is lost when the second comes out shorter after all.
+  const size_t limit = trial == 0 && !decided_ ? ends_[1].size() + kFirstLead : ends_[trial].size();
+  for (size_t& k = blocks_handed_[trial]; k < std::min(limit, ends_[trial].size()); ++k) {
     const TrialBlockEnd& end = ends_[trial][k];
     // The block's complete bytes are in the stream; the byte it ends in
     // comes with the record.

@@ -100,6 +100,25 @@ TEST(BranchGate, HandsBlocksOnlyToTheExpectedBranchAndTheRestOnceDecided) {
   EXPECT_THROW(t.gate.branch(0).block_ends.read_at(18, &byte, 1), PassesCancelled);
 }
 
+TEST(BranchGate, TheFirstBranchGoesAtMostOneBlockBeyondTheSecondStream) {
+  TwoTrials t(BranchGate::Expectation::kFromSizes);
+  t.block(0, {1}, {100, 8, 0});
+  t.block(0, {2}, {200, 16, 0});
+  t.block(0, {3}, {300, 24, 0});
+  // The first is shorter at 100: of its three blocks it is handed two.
+  t.block(1, {7, 8}, {100, 16, 0});
+  EXPECT_EQ(TwoTrials::handed(t.gate.branch(0).bytes), 2u);
+  EXPECT_EQ(TwoTrials::handed(t.gate.branch(1).bytes), 0u);
+  // One more block of the second: the third of the first follows.
+  t.block(1, {9, 10}, {200, 32, 0});
+  EXPECT_EQ(TwoTrials::handed(t.gate.branch(0).bytes), 3u);
+  // Once decided it has the rest at once.
+  t.finish(0, 0xEE);
+  t.finish(1, 0xFF);
+  t.gate.decide(0);
+  EXPECT_EQ(all_of(t.gate.branch(0).bytes), (std::vector<uint8_t>{1, 2, 3, 0xEE}));
+}
+
 TEST(BranchGate, AForcedExpectationHandsOnlyThatBranchAndCancelWakesTheOther) {
   for (const auto& [expectation, expected] :
        {std::pair{BranchGate::Expectation::kAlwaysFirst, 0},
