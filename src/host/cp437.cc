@@ -80,9 +80,16 @@ std::pair<char32_t, size_t> decode_utf8(const std::string& text, size_t at) {
   return {code, length};
 }
 
+bool is_ascii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
 }  // namespace
 
+// Below 0x80 both are ASCII: such text is the same in either.
 std::string cp437_to_utf8(const std::string& text) {
+  if (is_ascii(text)) return text;
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -97,6 +104,7 @@ std::string cp437_to_utf8(const std::string& text) {
 }
 
 std::string utf8_to_cp437(const std::string& text) {
+  if (is_ascii(text)) return text;
   std::string out;
   out.reserve(text.size());
   size_t at = 0;
