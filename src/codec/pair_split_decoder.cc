@@ -2,9 +2,7 @@
 
 #include <bit>
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
+#include "codec/bit_instructions.h"
 
 namespace zop::codec {
 namespace {
@@ -289,20 +287,6 @@ struct DepositBits {
 
 uint32_t merge_pairs_deposited(BitArea& area, const PairMerge& merge) {
   return merge_pairs<DepositBits>(area, merge);
-}
-
-// Whether the processor deposits bits in one quick instruction: it has the
-// instructions, and is not of the family that runs them as slow microcode.
-bool deposits_quickly() {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_POPCNT) == 0) return false;
-  const unsigned family = ((eax >> 8) & 15) + ((eax >> 20) & 255);
-  unsigned vendor_b = 0, vendor_c = 0, vendor_d = 0, top = 0;
-  __get_cpuid(0, &top, &vendor_b, &vendor_c, &vendor_d);
-  // "AuthenticAMD" and "HygonGenuine": before family 0x19 the deposit is microcode.
-  const bool slow_family = vendor_b == 0x68747541 || vendor_b == 0x6f677948;
-  if (slow_family && family < 0x19) return false;
-  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_BMI2) != 0;
 }
 
 // One processor query per run, made when the first split string comes.

@@ -15,22 +15,28 @@ namespace zop::codec {
 void pair_split_encode(const BitSequence& bits, size_t first, size_t count,
                        const PairSplitSettings& settings, BitSequence& out);
 
+// How the encoder does its bit steps: by the quickest means the processor
+// has, or by the steps every processor runs (the same bits either way).
+enum class PairSplitBits { kQuickest, kPortable };
+
 // The same for many strings in turn, keeping its working buffers between
 // them.
 class PairSplitEncoder {
  public:
-  explicit PairSplitEncoder(const PairSplitSettings& settings);
+  explicit PairSplitEncoder(const PairSplitSettings& settings,
+                            PairSplitBits bits = PairSplitBits::kQuickest);
   ~PairSplitEncoder();
   PairSplitEncoder(const PairSplitEncoder&) = delete;
   PairSplitEncoder& operator=(const PairSplitEncoder&) = delete;
 
   void encode(const BitSequence& bits, size_t first, size_t count, BitSequence& out);
 
-  struct SplitStack;
+  struct Tree;
 
  private:
   PairSplitSettings settings_;
-  std::unique_ptr<SplitStack> stack_;
+  std::unique_ptr<Tree> tree_;
+  bool instructions_ = false;
 };
 
 }  // namespace zop::codec

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,101 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"inner_mode_by_majority", repeat("00", 17) + repeat("01", 12), 6, 0,
                    "10 10 0000000001111111 0100000 1 11 0000000 11 0000000"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The coding as first described, one bit at a time and without shortcuts:
+// every dry run codes its strings in full.
+class PlainPairSplit {
+ public:
+  PlainPairSplit(int threshold, int main_size)
+      : threshold_(threshold < 2 ? 2 : threshold), main_size_(main_size) {}
+
+  std::string code(const std::string& s, bool outermost, int depth) const {
+    const size_t n = s.size();
+    if (n < static_cast<size_t>(threshold_)) return s;
+    std::vector<int> kinds;  // per pair: 0 = 00, 1 = 11, 2 = mixed
+    for (size_t i = 0; i + 1 < n; i += 2) kinds.push_back(s[i] != s[i + 1] ? 2 : s[i] - '0');
+    int ones = 0;
+    int zeros = 0;
+    int mixed = 0;
+    for (int kind : kinds) {
+      if (outermost && kind != 2 && ones + zeros >= 3) continue;
+      (kind == 2 ? mixed : kind == 1 ? ones : zeros) += 1;
+    }
+    const bool mode = ones > zeros;
+    std::vector<bool> cheap;
+    bool current = mode;
+    bool older = mode;
+    bool newer = mode;
+    for (int kind : kinds) {
+      cheap.push_back(kind != 2 && (kind == 1) == current);
+      if (!outermost || kind == 2) continue;
+      if (older != (kind == 1) && newer == (kind == 1)) current = kind == 1;
+      older = newer;
+      newer = kind == 1;
+    }
+    int cheap_count = 0;
+    mixed = 0;
+    for (size_t p = 0; p < kinds.size(); ++p) {
+      cheap_count += cheap[p];
+      mixed += kinds[p] == 2;
+    }
+    const bool at_once = mixed + 4 < cheap_count;
+    if (at_once || depth < main_size_) {
+      std::string pairs, equal, mixed_bits;
+      for (size_t p = 0; p < kinds.size(); ++p) {
+        pairs += cheap[p] ? '0' : '1';
+        if (!cheap[p]) equal += kinds[p] == 2 ? '1' : '0';
+        if (kinds[p] == 2) mixed_bits += s[2 * p + 1];
+      }
+      if (n & 1) pairs += s[n - 1];
+      const auto coded = [&](int at) {
+        return std::string("1") + (mode ? '1' : '0') + code(pairs, false, at) +
+               code(equal, false, at) + code(mixed_bits, false, at);
+      };
+      if (at_once || coded(depth + 1).size() <= n) return coded(depth);
+    }
+    return "0" + s;
+  }
+
+ private:
+  int threshold_;
+  int main_size_;
+};
+
+TEST(PairSplitCodingTest, BothBitStepsCodeAsThePlainDescription) {
+  std::mt19937 random(14);
+  for (PairSplitBits steps : {PairSplitBits::kQuickest, PairSplitBits::kPortable}) {
+    for (int round = 0; round < 400; ++round) {
+      const int threshold = 2 + static_cast<int>(random() % 40);
+      const int main_size = round % 10 == 0 ? 254 : static_cast<int>(random() % 7);
+      const PairSplitSettings settings{static_cast<uint8_t>(threshold),
+                                       static_cast<uint8_t>(main_size)};
+      PairSplitEncoder encoder(settings, steps);
+      const PlainPairSplit plain(threshold, main_size);
+      // Several strings through one encoder, which keeps its buffers.
+      for (int string = 0; string < 3; ++string) {
+        std::string bits;
+        const size_t length = random() % (round % 8 == 0 ? 3000 : 400);
+        const int ones_in_16 = static_cast<int>(random() % 17);
+        const bool runs = random() % 2;
+        char bit = '0';
+        for (size_t j = 0; j < length; ++j) {
+          if (!runs || random() % 8 == 0)
+            bit = static_cast<int>(random() % 16) < ones_in_16 ? '1' : '0';
+          bits += bit;
+        }
+        // A string taken from the middle of a longer sequence.
+        const std::string before(random() % 70, '1');
+        BitSequence source = from_string(before + bits + "1011");
+        BitSequence out;
+        encoder.encode(source, before.size(), bits.size(), out);
+        ASSERT_EQ(to_string(out), plain.code(bits, true, 0))
+            << "round " << round << " string " << string << " threshold " << threshold
+            << " main size " << main_size;
+      }
+    }
+  }
+}
 
 struct ListResult {
   std::string bits;
