@@ -20,9 +20,10 @@ class Executor {
   // How soon a task wants a worker of its own.
   enum class Start {
     kNow,  // a sleeping worker is woken for it
-    // A short task waits in the queue for a worker that is awake, while
-    // fewer than kShortTasksQueued wait: waking a sleeping worker costs the
-    // thread that submits as much as a short task costs the worker.
+    // A short task waits in the queue for a worker that is awake while no
+    // more than kShortTasksQueued wait for each worker awake: waking a
+    // sleeping worker costs the thread that submits as much as a short task
+    // costs the worker.
     kWhenDue,
   };
   static constexpr size_t kShortTasksQueued = 4;
