@@ -135,23 +135,37 @@ TablePiece evaluate_table_lengths(const AlphabetParams& alphabet, const LengthTa
   piece.coded_bits = coded_bits;
 
   // Longest circular run of absent symbols; of equally long runs the one
-  // starting later counts.
+  // starting later counts. Runs are met in the order of their first symbol:
+  // the run wrapping past the last symbol starts at 0 when the last symbol is
+  // used, else after the last used one.
   int run_start = 0;
   int run_length = 0;
-  int last_used = 0;
-  for (int symbol = 0; symbol < n; ++symbol) {
-    if (piece.lengths[symbol] != 0) {
-      last_used = symbol;
-      continue;
-    }
-    if (piece.lengths[(symbol + n - 1) % n] == 0) continue;  // not the start of a run
-    int length = 0;
-    while (piece.lengths[(symbol + length) % n] == 0) ++length;
+  const auto consider = [&](int start, int length) {
     if (length >= run_length) {
-      run_start = symbol;
+      run_start = start;
       run_length = length;
     }
+  };
+  int first_used = -1;
+  int last_used = -1;
+  for (int symbol = 0; symbol < n; ++symbol) {
+    if (piece.lengths[symbol] == 0) continue;
+    if (first_used < 0) first_used = symbol;
+    last_used = symbol;
   }
+  if (first_used < 0) {
+    first_used = last_used = 0;  // no used symbol: one run of them all
+    consider(0, n);
+  }
+  const int wrapping = n - 1 - last_used + first_used;
+  if (wrapping > 0 && last_used == n - 1) consider(0, wrapping);
+  for (int symbol = first_used, previous_used = first_used; symbol <= last_used; ++symbol) {
+    if (piece.lengths[symbol] == 0) continue;
+    if (symbol - previous_used > 1) consider(previous_used + 1, symbol - previous_used - 1);
+    previous_used = symbol;
+  }
+  if (wrapping > 0 && last_used < n - 1) consider(last_used + 1, wrapping);
+  if (last_used < 0) last_used = 0;
   bool rotated = n - run_length + alphabet.index_width < last_used + 1;
   if (rotated) {
     piece.start = static_cast<uint16_t>((run_start + run_length) % n);
@@ -162,12 +176,19 @@ TablePiece evaluate_table_lengths(const AlphabetParams& alphabet, const LengthTa
 
   DeltaHistogram new_lengths{};
   DeltaHistogram deltas{};
-  for (int i = 0; i < piece.processed; ++i) {
-    int symbol = (piece.start + i) % n;
-    int length = piece.lengths[symbol];
-    ++new_lengths[length];
-    ++deltas[(length + kLengthModulus - previous[symbol] % kLengthModulus) % kLengthModulus];
-  }
+  // The processed symbols from `start` on, wrapping past the last one.
+  const int to_end = std::min<int>(piece.processed, n - piece.start);
+  const auto count_from = [&](int first, int count) {
+    for (int symbol = first; symbol < first + count; ++symbol) {
+      const int length = piece.lengths[symbol];
+      int delta = length - previous[symbol] % kLengthModulus;
+      if (delta < 0) delta += kLengthModulus;
+      ++new_lengths[length];
+      ++deltas[delta];
+    }
+  };
+  count_from(piece.start, to_end);
+  count_from(0, piece.processed - to_end);
   TableCost chosen = table_cost(alphabet, new_lengths, false);
   TableCost against_previous = table_cost(alphabet, deltas, true);
   if (against_previous.cost < chosen.cost) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "codec/bit_writer.h"
 #include "codec/table_cost.h"
 
 namespace zop::codec {
@@ -142,6 +144,94 @@ TEST(TablePieceTest, GroupsWithoutTwoUsedSymbolsAreUnusable) {
   EXPECT_FALSE(one.usable());
   counts[7] = 1;
   EXPECT_TRUE(evaluate_table_piece(kByteAlphabet, counts, zeros(256), 100).usable());
+}
+
+// The rotation and both histograms as first described: a walk around the
+// table, modulo its size.
+TablePiece plain_piece(const AlphabetParams& alphabet, const LengthTable& lengths, int used,
+                       uint32_t coded_bits, const std::vector<uint8_t>& previous,
+                       uint32_t remaining) {
+  const int n = alphabet.size;
+  int run_start = 0;
+  int run_length = 0;
+  int last_used = 0;
+  for (int symbol = 0; symbol < n; ++symbol) {
+    if (lengths[symbol] != 0) {
+      last_used = symbol;
+      continue;
+    }
+    if (lengths[(symbol + n - 1) % n] == 0) continue;
+    int length = 0;
+    while (lengths[(symbol + length) % n] == 0) ++length;
+    if (length >= run_length) {
+      run_start = symbol;
+      run_length = length;
+    }
+  }
+  TablePiece piece;
+  piece.lengths = lengths;
+  piece.coded_bits = coded_bits;
+  const bool rotated = n - run_length + alphabet.index_width < last_used + 1;
+  piece.start = static_cast<uint16_t>(rotated ? (run_start + run_length) % n : 0);
+  piece.processed = static_cast<uint16_t>(rotated ? n - run_length : last_used + 1);
+  DeltaHistogram new_lengths{};
+  DeltaHistogram deltas{};
+  for (int i = 0; i < piece.processed; ++i) {
+    const int symbol = (piece.start + i) % n;
+    ++new_lengths[lengths[symbol]];
+    ++deltas[(lengths[symbol] + 22 - previous[symbol] % 22) % 22];
+  }
+  TableCost chosen = table_cost(alphabet, new_lengths, false);
+  TableCost against = table_cost(alphabet, deltas, true);
+  if (against.cost < chosen.cost) {
+    chosen = against;
+    chosen.flags |= kTableAgainstPrevious;
+  }
+  if (rotated) chosen.flags |= kTableRotation;
+  piece.flags = chosen.flags;
+  piece.special_value = chosen.special_value;
+  piece.cost = chosen.cost + 6 + static_cast<uint32_t>(bounded_number_width(remaining)) +
+               (rotated ? alphabet.index_width : 0) + 4 * static_cast<uint32_t>(used) + coded_bits;
+  return piece;
+}
+
+TEST(TablePieceTest, RotationAndFormAsByAPlainWalkAroundTheTable) {
+  std::mt19937 random(21);
+  for (const AlphabetParams& alphabet : {kTokenAlphabet, kByteAlphabet}) {
+    const int n = alphabet.size;
+    for (int round = 0; round < 3000; ++round) {
+      // Used symbols thin or dense, often none at either end, runs of equal
+      // length to test the tie.
+      LengthTable lengths{};
+      const int density = 1 + static_cast<int>(random() % 8);
+      const int low = static_cast<int>(random() % 3 == 0 ? random() % n : 0);
+      const int high = static_cast<int>(random() % 3 == 0 ? random() % n : n);
+      const int period = round % 5 == 0 ? 2 + static_cast<int>(random() % 6) : 0;
+      int used = 0;
+      for (int s = 0; s < n; ++s) {
+        const bool on = period ? s % period == 0 : static_cast<int>(random() % 8) < density;
+        if (!on || s < low || s >= high) continue;
+        lengths[s] = static_cast<uint8_t>(1 + random() % 21);
+        ++used;
+      }
+      if (used < 2) continue;
+      std::vector<uint8_t> previous(n);
+      for (uint8_t& length : previous) {
+        length = random() % 2 ? 0 : static_cast<uint8_t>(random() % 22);
+      }
+      const uint32_t remaining = 1 + random() % 70000;
+      const uint32_t coded_bits = random() % 5000;
+      const TablePiece piece =
+          evaluate_table_lengths(alphabet, lengths, used, coded_bits, previous, remaining);
+      const TablePiece expected =
+          plain_piece(alphabet, lengths, used, coded_bits, previous, remaining);
+      ASSERT_EQ(piece.start, expected.start) << "round " << round;
+      ASSERT_EQ(piece.processed, expected.processed) << "round " << round;
+      ASSERT_EQ(piece.flags, expected.flags) << "round " << round;
+      ASSERT_EQ(piece.special_value, expected.special_value) << "round " << round;
+      ASSERT_EQ(piece.cost, expected.cost) << "round " << round;
+    }
+  }
 }
 
 }  // namespace
