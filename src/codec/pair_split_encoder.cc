@@ -16,15 +16,13 @@
 // string is coded for real, its strings again decided at the current depth.
 // Else the flag 0 and the n raw bits.
 //
-// Pairs are handled 32 at a time as bit masks. The strings are kept as a
-// tree: a string is split once, and its coded size at a depth is worked out
-// once however many dry runs above it ask (a dry run that passed its limit
-// notes the bound it reached, enough for any dry run with a lower limit).
+// Pairs are handled 32 at a time as bit masks; the three strings of a string
+// are built once and serve both its dry run and its real coding.
 #include "codec/pair_split_encoder.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -40,6 +38,24 @@ constexpr uint32_t kOutermostDecisionPairs = 3;
 constexpr size_t kPairsPerWord = 32;
 constexpr uint32_t kFirstPair = 0x80000000u;
 constexpr size_t kLowestThreshold = 2;
+
+// Where coded bits go: into a sequence, or only counted (dry run) with a
+// limit past which the run gives up.
+struct Output {
+  BitSequence* bits = nullptr;
+  uint64_t size = 0;
+  uint64_t limit = std::numeric_limits<uint64_t>::max();
+
+  bool within_limit() const { return size <= limit; }
+  void bit(bool value) {
+    if (bits) bits->push_bit(value);
+    ++size;
+  }
+  void raw(const BitSequence& source, size_t first, size_t count) {
+    if (bits) bits->append(source, first, count);
+    size += count;
+  }
+};
 
 // The bit steps of the encoder, as every processor runs them.
 struct PortableBits {
@@ -181,6 +197,12 @@ struct Estimate {
   uint32_t mixed;
 };
 
+struct Split {
+  BitSequence pairs;
+  BitSequence equal;
+  BitSequence mixed;
+};
+
 template <class Bits>
 Estimate estimate_inner(const BitSequence& s, size_t first, size_t pairs) {
   uint32_t ones = 0;
@@ -223,18 +245,10 @@ Estimate estimate_outermost(const BitSequence& s, size_t first, size_t pairs) {
   return estimate;
 }
 
-// The three strings of a string: one bit per pair, one per pair that is not
-// cheap, one per mixed pair.
-struct Split {
-  BitSequence& pairs;
-  BitSequence& equal;
-  BitSequence& mixed;
-};
-
 // Fills `split` (empty on entry) with the three strings of bits [first, first + n).
 template <class Bits>
 void split_pairs(const BitSequence& s, size_t first, size_t n, bool outermost, bool initial_mode,
-                 const Split& split) {
+                 Split& split) {
   const size_t pairs = n / 2;
   split.pairs.reserve((n + 1) / 2);
   {
@@ -267,170 +281,92 @@ void split_pairs(const BitSequence& s, size_t first, size_t n, bool outermost, b
   if (n & 1) split.pairs.push_bit(s.bit(first + n - 1));
 }
 
-// A string met while coding, with what was found out about it: its
-// estimate, its three strings once they were needed, and its coded size at
-// each depth it was asked for.
-struct Node {
-  const BitSequence* bits;
-  size_t first;
-  size_t n;
-  int level;  // 0 for the outermost string
-  bool mode = false;
-  bool at_once = false;
-  uint32_t children = 0;  // index of the first of its three strings; 0 = not split yet
-  uint32_t sizes = 0;     // index of its size at depth 0 in the size pool
-};
-
-// A coded size: exact, or (when a limit was passed) a lower bound above it.
-struct SizeNote {
-  uint64_t bits = 0;
-  bool known = false;
-  bool exact = false;
-};
-
 }  // namespace
 
-// The strings of the string being coded, as a tree: a string's three strings
-// are split from it once and its coded size at a depth is worked out once,
-// however many dry runs above it ask. The string buffers are kept from string
-// to string.
-struct PairSplitEncoder::Tree {
-  std::vector<Node> nodes;
-  std::vector<SizeNote> sizes;
-  std::vector<std::unique_ptr<BitSequence>> strings;
-  size_t strings_used = 0;
+// The splits of the strings being coded, one per nesting level; their
+// buffers are kept from string to string.
+struct PairSplitEncoder::SplitStack {
+  std::vector<std::unique_ptr<Split>> levels;
+  size_t used = 0;
 };
 
 namespace {
 
-struct Size {
-  uint64_t bits;
-  bool exact;  // else bits is above the limit asked for and at most the size
+// Takes the next level's split, emptied, for the lifetime of the object.
+class SplitLease {
+ public:
+  explicit SplitLease(PairSplitEncoder::SplitStack& stack) : stack_(stack) {
+    if (stack_.used == stack_.levels.size()) stack_.levels.push_back(std::make_unique<Split>());
+    split_ = stack_.levels[stack_.used++].get();
+    split_->pairs.clear();
+    split_->equal.clear();
+    split_->mixed.clear();
+  }
+  ~SplitLease() { --stack_.used; }
+  SplitLease(const SplitLease&) = delete;
+  SplitLease& operator=(const SplitLease&) = delete;
+  Split& split() { return *split_; }
+
+ private:
+  PairSplitEncoder::SplitStack& stack_;
+  Split* split_;
 };
 
-// A string's coded form depends on the depth only below the dry-run depth
-// limit Z; a string one level below another is at most one deeper.
-//
-// A string at depth d (coded for real at depth 0; a dry run codes the three
-// strings one deeper) below H bits is raw; one the estimate codes at once
-// takes flag, mode bit and its strings at d; else, when d < Z and its strings
-// at d + 1 take at most n - 2 bits, flag, mode bit and its strings at d; else
-// flag 0 and the n bits.
 template <class Bits>
 class Encoder {
  public:
   // Thresholds below 2 act as 2, as they do for the reader.
-  Encoder(const PairSplitSettings& settings, PairSplitEncoder::Tree& tree)
+  Encoder(const PairSplitSettings& settings, PairSplitEncoder::SplitStack& stack)
       : threshold_(settings.threshold < kLowestThreshold ? kLowestThreshold : settings.threshold),
         main_size_(settings.main_size),
-        tree_(tree) {}
+        stack_(stack) {}
 
-  void encode(const BitSequence& s, size_t first, size_t n, BitSequence& out) {
-    tree_.nodes.clear();
-    tree_.sizes.clear();
-    tree_.strings_used = 0;
-    add_node(s, first, n, 0);
-    put(0, out);
+  // Codes bits [first, first + n) of `s`; false when a dry run has passed
+  // its limit.
+  bool encode(const BitSequence& s, size_t first, size_t n, bool outermost, int depth,
+              Output& out) {
+    if (n < threshold_) {
+      out.raw(s, first, n);
+      return out.within_limit();
+    }
+    Estimate estimate = outermost ? estimate_outermost<Bits>(s, first, n / 2)
+                                  : estimate_inner<Bits>(s, first, n / 2);
+    const bool at_once = estimate.mixed + kCodeAtOnceMargin < estimate.cheap;
+    if (at_once || depth < main_size_) {
+      SplitLease lease(stack_);
+      Split& split = lease.split();
+      split_pairs<Bits>(s, first, n, outermost, estimate.mode, split);
+      if (at_once) return put_split(split, estimate.mode, depth, out);
+      Output dry;
+      dry.limit = n;
+      if (put_split(split, estimate.mode, depth + 1, dry) && dry.size <= n) {
+        return put_split(split, estimate.mode, depth, out);
+      }
+    }
+    out.bit(false);
+    out.raw(s, first, n);
+    return out.within_limit();
   }
 
  private:
-  // The root (level 0) is the outermost string.
-  uint32_t add_node(const BitSequence& s, size_t first, size_t n, int level) {
-    const uint32_t index = static_cast<uint32_t>(tree_.nodes.size());
-    Node& node = tree_.nodes.emplace_back(Node{&s, first, n, level});
-    if (n < threshold_) return index;
-    Estimate estimate = level == 0 ? estimate_outermost<Bits>(s, first, n / 2)
-                                   : estimate_inner<Bits>(s, first, n / 2);
-    node.mode = estimate.mode;
-    node.at_once = estimate.mixed + kCodeAtOnceMargin < estimate.cheap;
-    node.sizes = static_cast<uint32_t>(tree_.sizes.size());
-    tree_.sizes.resize(tree_.sizes.size() + std::min(level, main_size_) + 1);
-    return index;
-  }
-
-  BitSequence& take_string() {
-    if (tree_.strings_used == tree_.strings.size()) {
-      tree_.strings.push_back(std::make_unique<BitSequence>());
-    }
-    BitSequence& string = *tree_.strings[tree_.strings_used++];
-    string.clear();
-    return string;
-  }
-
-  // The index of the first of the node's three strings, splitting it once.
-  uint32_t children(uint32_t index) {
-    if (tree_.nodes[index].children != 0) return tree_.nodes[index].children;
-    const Node node = tree_.nodes[index];
-    Split split{take_string(), take_string(), take_string()};
-    split_pairs<Bits>(*node.bits, node.first, node.n, node.level == 0, node.mode, split);
-    const uint32_t first = add_node(split.pairs, 0, split.pairs.size(), node.level + 1);
-    add_node(split.equal, 0, split.equal.size(), node.level + 1);
-    add_node(split.mixed, 0, split.mixed.size(), node.level + 1);
-    tree_.nodes[index].children = first;
-    return first;
-  }
-
-  // Whether a string of H bits or more is coded at `depth`.
-  bool coded(uint32_t index, int depth) {
-    const Node& node = tree_.nodes[index];
-    if (node.at_once) return true;
-    if (depth >= main_size_) return false;
-    const size_t n = node.n;
-    Size dry = split_size(index, depth + 1, n);
-    return dry.exact && dry.bits <= n;
-  }
-
-  // The coded size of a string at `depth`, exact when at most `limit`.
-  Size size(uint32_t index, int depth, uint64_t limit) {
-    const size_t n = tree_.nodes[index].n;
-    if (n < threshold_) return {n, true};
-    depth = std::min(depth, main_size_);
-    const uint32_t note_index = tree_.nodes[index].sizes + static_cast<uint32_t>(depth);
-    const SizeNote note = tree_.sizes[note_index];
-    if (note.known && (note.exact || note.bits > limit)) return {note.bits, note.exact};
-    Size result =
-        coded(index, depth) ? split_size(index, depth, limit) : Size{uint64_t{1} + n, true};
-    tree_.sizes[note_index] = {result.bits, true, result.exact};
-    return result;
-  }
-
-  // Flag, mode bit and the three strings at `depth`; exact when at most `limit`.
-  Size split_size(uint32_t index, int depth, uint64_t limit) {
-    const uint32_t first = children(index);
-    uint64_t total = 2;
-    for (uint32_t child = first; child < first + 3; ++child) {
-      if (total > limit) return {total, false};
-      Size part = size(child, depth, limit - total);
-      total += part.bits;
-      if (!part.exact) return {total, false};
-    }
-    return {total, true};
-  }
-
-  // Writes a string as coded for real (at depth 0).
-  void put(uint32_t index, BitSequence& out) {
-    const bool long_enough = tree_.nodes[index].n >= threshold_;
-    if (long_enough && coded(index, 0)) {
-      const uint32_t first = children(index);
-      out.push_bit(true);
-      out.push_bit(tree_.nodes[index].mode);
-      for (uint32_t child = first; child < first + 3; ++child) put(child, out);
-      return;
-    }
-    const Node& node = tree_.nodes[index];
-    if (long_enough) out.push_bit(false);
-    out.append(*node.bits, node.first, node.n);
+  // Flag 1, mode bit, then the pair, equal and mixed strings.
+  bool put_split(const Split& split, bool initial_mode, int depth, Output& out) {
+    out.bit(true);
+    out.bit(initial_mode);
+    return out.within_limit() && encode(split.pairs, 0, split.pairs.size(), false, depth, out) &&
+           encode(split.equal, 0, split.equal.size(), false, depth, out) &&
+           encode(split.mixed, 0, split.mixed.size(), false, depth, out);
   }
 
   const size_t threshold_;
   const int main_size_;
-  PairSplitEncoder::Tree& tree_;
+  PairSplitEncoder::SplitStack& stack_;
 };
 
 }  // namespace
 
 PairSplitEncoder::PairSplitEncoder(const PairSplitSettings& settings, PairSplitBits bits)
-    : settings_(settings), tree_(std::make_unique<Tree>()) {
+    : settings_(settings), stack_(std::make_unique<SplitStack>()) {
 #if defined(__x86_64__)
   instructions_ = bits == PairSplitBits::kQuickest && deposits_quickly();
 #else
@@ -442,13 +378,15 @@ PairSplitEncoder::~PairSplitEncoder() = default;
 
 void PairSplitEncoder::encode(const BitSequence& bits, size_t first, size_t count,
                               BitSequence& out) {
+  Output output;
+  output.bits = &out;
 #if defined(__x86_64__)
   if (instructions_) {
-    Encoder<InstructionBits>(settings_, *tree_).encode(bits, first, count, out);
+    Encoder<InstructionBits>(settings_, *stack_).encode(bits, first, count, true, 0, output);
     return;
   }
 #endif
-  Encoder<PortableBits>(settings_, *tree_).encode(bits, first, count, out);
+  Encoder<PortableBits>(settings_, *stack_).encode(bits, first, count, true, 0, output);
 }
 
 void pair_split_encode(const BitSequence& bits, size_t first, size_t count,

@@ -31,11 +31,11 @@ class PairSplitEncoder {
 
   void encode(const BitSequence& bits, size_t first, size_t count, BitSequence& out);
 
-  struct Tree;
+  struct SplitStack;
 
  private:
   PairSplitSettings settings_;
-  std::unique_ptr<Tree> tree_;
+  std::unique_ptr<SplitStack> stack_;
   bool instructions_ = false;
 };
 
