@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <iterator>
 #include <vector>
 
@@ -46,26 +47,28 @@ int merge_lengths(std::span<const uint16_t> counts, std::span<uint8_t> lengths,
                   SymbolList& by_count, uint32_t& merged_weights) {
   const int n = std::min(static_cast<int>(counts.size()), kMaxSymbols);
   // Ascending count, equal counts by descending symbol index: the used
-  // symbols from the highest down, then sorted stably by count, one byte of
-  // it at a time (counts never exceed 16 bits).
+  // symbols from the highest down, then sorted stably by count, in one or
+  // two digits of at most 8 bits that together cover the largest count.
   SymbolList from_high;
   int used = 0;
-  uint32_t any_high_byte = 0;
+  uint32_t all_counts = 0;  // the counts or-ed: as wide as the largest
   for (int symbol = n - 1; symbol >= 0; --symbol) {
     if (counts[symbol] != 0) {
       from_high.symbols[used++] = static_cast<uint16_t>(symbol);
-      any_high_byte |= counts[symbol] >> 8;
+      all_counts |= counts[symbol];
     }
   }
   from_high.size = by_count.size = used;
-  const auto sort_by_byte = [&](const SymbolList& from, SymbolList& to, int shift) {
+  const auto sort_by_digit = [&](const SymbolList& from, SymbolList& to, int shift, int width) {
+    const uint32_t mask = (1u << width) - 1;
     std::array<uint16_t, 257> start{};
-    for (int i = 0; i < used; ++i) ++start[((counts[from.symbols[i]] >> shift) & 0xFF) + 1];
-    for (int b = 1; b <= 256; ++b) start[b] = static_cast<uint16_t>(start[b] + start[b - 1]);
+    for (int i = 0; i < used; ++i) ++start[((counts[from.symbols[i]] >> shift) & mask) + 1];
+    for (uint32_t d = 1; d <= mask; ++d) start[d] = static_cast<uint16_t>(start[d] + start[d - 1]);
     for (int i = 0; i < used; ++i) {
-      to.symbols[start[(counts[from.symbols[i]] >> shift) & 0xFF]++] = from.symbols[i];
+      to.symbols[start[(counts[from.symbols[i]] >> shift) & mask]++] = from.symbols[i];
     }
   };
+  const int width = std::bit_width(all_counts);
   if (used <= kInsertionSortLimit) {
     by_count = from_high;
     for (int i = 1; i < used; ++i) {
@@ -76,36 +79,48 @@ int merge_lengths(std::span<const uint16_t> counts, std::span<uint8_t> lengths,
       }
       by_count.symbols[j] = symbol;
     }
-  } else if (any_high_byte == 0) {
-    sort_by_byte(from_high, by_count, 0);
+  } else if (width <= 8) {
+    sort_by_digit(from_high, by_count, 0, width);
   } else {
-    SymbolList by_low_byte;
-    sort_by_byte(from_high, by_low_byte, 0);
-    sort_by_byte(by_low_byte, by_count, 8);
+    SymbolList by_low_digit;
+    sort_by_digit(from_high, by_low_digit, 0, width / 2);
+    sort_by_digit(by_low_digit, by_count, width / 2, width - width / 2);
   }
   merged_weights = 0;
   if (used < 2) return 0;
 
-  // Nodes 0..used-1 are the symbols in list order, merged nodes follow.
-  std::array<uint32_t, kMaxNodes> weight;
+  // Nodes 0..used-1 are the symbols in list order, merged nodes follow. Each
+  // queue ends in a weight no entry reaches, so that the lighter front
+  // entry is taken without asking whether a queue is empty (the counts
+  // total below 2^24).
+  constexpr uint32_t kBeyond = 0xFFFFFFFF;
+  std::array<uint32_t, kMaxSymbols + 1> leaf;
+  std::array<uint32_t, kMaxSymbols> inner;
   std::array<int, kMaxNodes> parent;
-  for (int i = 0; i < used; ++i) weight[i] = counts[by_count.symbols[i]];
-  int next_symbol = 0;
-  int next_merged = used;
-  int created = used;
-  auto take = [&]() {
-    bool symbol_first = next_symbol < used &&
-                        (next_merged == created || weight[next_symbol] <= weight[next_merged]);
-    return symbol_first ? next_symbol++ : next_merged++;
+  for (int i = 0; i < used; ++i) leaf[i] = counts[by_count.symbols[i]];
+  leaf[used] = kBeyond;
+  inner[0] = kBeyond;
+  int next_leaf = 0;
+  int next_inner = 0;
+  auto take = [&](uint32_t& weight) {
+    if (leaf[next_leaf] <= inner[next_inner]) {
+      weight = leaf[next_leaf];
+      return next_leaf++;
+    }
+    weight = inner[next_inner];
+    return used + next_inner++;
   };
-  while ((used - next_symbol) + (created - next_merged) > 1) {
-    int a = take();
-    int b = take();
-    weight[created] = weight[a] + weight[b];
-    parent[a] = parent[b] = created;
-    merged_weights += weight[created];
-    ++created;
+  for (int k = 0; k + 1 < used; ++k) {
+    uint32_t first_weight;
+    uint32_t second_weight;
+    const int a = take(first_weight);
+    const int b = take(second_weight);
+    inner[k] = first_weight + second_weight;
+    inner[k + 1] = kBeyond;
+    parent[a] = parent[b] = used + k;
+    merged_weights += inner[k];
   }
+  const int created = 2 * used - 1;
 
   // Merged nodes are created after their children, so depths follow from the
   // root downward in reverse creation order.

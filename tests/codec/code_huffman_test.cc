@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <queue>
@@ -140,6 +141,54 @@ TEST(HuffmanTest, ManySymbolsWithTiesGetAnOptimalCodeInTheTieOrder) {
         }
       }
     }
+  }
+}
+
+// The construction as first described, on a plain list: the used symbols by
+// ascending count (equal counts by descending index); the first two entries
+// merge, and the merged entry goes in after every entry of equal or smaller
+// weight.
+std::vector<uint8_t> plain_lengths(const std::vector<uint16_t>& counts) {
+  struct Entry {
+    uint32_t weight;
+    std::vector<int> symbols;
+  };
+  std::vector<Entry> list;
+  for (int symbol = static_cast<int>(counts.size()) - 1; symbol >= 0; --symbol) {
+    if (counts[symbol] != 0) list.push_back({counts[symbol], {symbol}});
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](const Entry& a, const Entry& b) { return a.weight < b.weight; });
+  std::vector<uint8_t> lengths(counts.size(), 0);
+  while (list.size() > 1) {
+    Entry merged{list[0].weight + list[1].weight, list[0].symbols};
+    merged.symbols.insert(merged.symbols.end(), list[1].symbols.begin(), list[1].symbols.end());
+    for (int symbol : merged.symbols) ++lengths[symbol];
+    list.erase(list.begin(), list.begin() + 2);
+    auto at = std::find_if(list.begin(), list.end(),
+                           [&](const Entry& e) { return e.weight > merged.weight; });
+    list.insert(at, merged);
+  }
+  return lengths;
+}
+
+TEST(HuffmanTest, LengthsAreThoseOfThePlainListConstruction) {
+  std::mt19937 rng(9);
+  for (int round = 0; round < 400; ++round) {
+    // Counts of every width from 1 to 16 bits, few or many symbols, with
+    // many equal counts among small ones.
+    const int width = 1 + round % 16;
+    const int used = 2 + static_cast<int>(rng() % (round % 4 == 0 ? 30 : 255));
+    std::vector<uint16_t> counts(256, 0);
+    for (int i = 0; i < used; ++i) {
+      const uint32_t count = rng() % 3 == 0 ? 1 + rng() % 3 : rng() & ((1u << width) - 1);
+      counts[rng() % 256] = static_cast<uint16_t>(std::max<uint32_t>(count, 1));
+    }
+    std::vector<uint8_t> lengths(256);
+    build_code_lengths(counts, lengths);
+    const std::vector<uint8_t> expected = plain_lengths(counts);
+    if (*std::max_element(expected.begin(), expected.end()) > 21) continue;  // limited instead
+    ASSERT_EQ(lengths, expected) << "round " << round;
   }
 }
 
