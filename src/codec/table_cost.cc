@@ -12,6 +12,7 @@
 #include "codec/table_cost.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "codec/bit_writer.h"
 #include "codec/huffman.h"
@@ -28,10 +29,14 @@ constexpr uint32_t kUsedSymbolCharge = 4;
 
 int visiting_start(bool against_previous) { return against_previous ? kFormAStartWithPrevious : 0; }
 
+// The i-th value visited from `start` on, wrapping past the last value.
+int visited_value(int start, int i) {
+  const int value = start + i;
+  return value < kLengthModulus ? value : value - kLengthModulus;
+}
+
 int ceil_log2(int m) {
-  int bits = 0;
-  while ((1 << bits) < m) ++bits;
-  return bits;
+  return m <= 1 ? 0 : static_cast<int>(std::bit_width(static_cast<unsigned>(m - 1)));
 }
 
 // Form A with default `v`: the list's advances plus its entries.
@@ -42,7 +47,7 @@ uint16_t form_a_cost(const AlphabetParams& alphabet, const DeltaHistogram& histo
   int visited = 0;
   int covered = 0;
   for (int i = 0; i < kLengthModulus && covered < listed; ++i) {
-    int value = (visiting_start(against_previous) + i) % kLengthModulus;
+    int value = visited_value(visiting_start(against_previous), i);
     if (value == v) continue;
     ++visited;
     covered += histogram[value];
@@ -82,7 +87,7 @@ TableCost table_cost(const AlphabetParams& alphabet, const DeltaHistogram& histo
   int most_frequent = visiting_start(against_previous);
   int most_count = 0;
   for (int i = 0; i < kLengthModulus; ++i) {
-    int value = (visiting_start(against_previous) + i) % kLengthModulus;
+    int value = visited_value(visiting_start(against_previous), i);
     if (histogram[value] == 0) continue;
     ++used;
     if (histogram[value] > most_count) {
@@ -135,37 +140,36 @@ TablePiece evaluate_table_lengths(const AlphabetParams& alphabet, const LengthTa
   piece.coded_bits = coded_bits;
 
   // Longest circular run of absent symbols; of equally long runs the one
-  // starting later counts. Runs are met in the order of their first symbol:
-  // the run wrapping past the last symbol starts at 0 when the last symbol is
-  // used, else after the last used one.
+  // starting later counts. One pass over the table meets the runs between
+  // used symbols in order; the run before the first used symbol starts at 0
+  // and so loses every tie, unless it goes on from the end of the table,
+  // after the last used symbol, where it starts last and wins them.
   int run_start = 0;
   int run_length = 0;
-  const auto consider = [&](int start, int length) {
-    if (length >= run_length) {
-      run_start = start;
-      run_length = length;
-    }
-  };
   int first_used = -1;
   int last_used = -1;
   for (int symbol = 0; symbol < n; ++symbol) {
     if (piece.lengths[symbol] == 0) continue;
-    if (first_used < 0) first_used = symbol;
+    if (first_used < 0) {
+      first_used = symbol;
+    } else if (symbol - last_used > 1 && symbol - last_used - 1 >= run_length) {
+      run_start = last_used + 1;
+      run_length = symbol - last_used - 1;
+    }
     last_used = symbol;
   }
   if (first_used < 0) {
-    first_used = last_used = 0;  // no used symbol: one run of them all
-    consider(0, n);
+    run_length = n;  // no used symbol: one run of them all
+    last_used = 0;
+  } else if (last_used == n - 1) {
+    if (first_used > run_length) {
+      run_start = 0;
+      run_length = first_used;
+    }
+  } else if (n - 1 - last_used + first_used >= run_length) {
+    run_start = last_used + 1;
+    run_length = n - 1 - last_used + first_used;
   }
-  const int wrapping = n - 1 - last_used + first_used;
-  if (wrapping > 0 && last_used == n - 1) consider(0, wrapping);
-  for (int symbol = first_used, previous_used = first_used; symbol <= last_used; ++symbol) {
-    if (piece.lengths[symbol] == 0) continue;
-    if (symbol - previous_used > 1) consider(previous_used + 1, symbol - previous_used - 1);
-    previous_used = symbol;
-  }
-  if (wrapping > 0 && last_used < n - 1) consider(last_used + 1, wrapping);
-  if (last_used < 0) last_used = 0;
   bool rotated = n - run_length + alphabet.index_width < last_used + 1;
   if (rotated) {
     piece.start = static_cast<uint16_t>((run_start + run_length) % n);
@@ -181,7 +185,9 @@ TablePiece evaluate_table_lengths(const AlphabetParams& alphabet, const LengthTa
   const auto count_from = [&](int first, int count) {
     for (int symbol = first; symbol < first + count; ++symbol) {
       const int length = piece.lengths[symbol];
-      int delta = length - previous[symbol] % kLengthModulus;
+      int base = previous[symbol];
+      if (base >= kLengthModulus) base %= kLengthModulus;  // never for a real length
+      int delta = length - base;
       if (delta < 0) delta += kLengthModulus;
       ++new_lengths[length];
       ++deltas[delta];

@@ -217,7 +217,8 @@ TEST(TablePieceTest, RotationAndFormAsByAPlainWalkAroundTheTable) {
       if (used < 2) continue;
       std::vector<uint8_t> previous(n);
       for (uint8_t& length : previous) {
-        length = random() % 2 ? 0 : static_cast<uint8_t>(random() % 22);
+        // Now and then a value no length takes, read modulo 22.
+        length = static_cast<uint8_t>(random() % 2 ? 0 : random() % (round % 16 == 0 ? 256 : 22));
       }
       const uint32_t remaining = 1 + random() % 70000;
       const uint32_t coded_bits = random() % 5000;
