@@ -40,7 +40,7 @@ inline void step_over(const PositionRecord& at, uint32_t& position, int32_t& val
                       uint8_t& last_cost, int32_t& other_value) {
   if (at.has_match()) {
     value += at.value();
-    position += std::max<uint32_t>(at.length(), 1);
+    position += at.length();  // at least the cost class, 1
     last_cost = at.distance_costs[0];
     if (at.kept_out) other_value = 0;
   } else {
