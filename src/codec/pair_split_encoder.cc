@@ -16,12 +16,18 @@
 // string is coded for real, its strings again decided at the current depth.
 // Else the flag 0 and the n raw bits.
 //
+// The lengths of the three strings follow from the estimate; where even the
+// shortest coded forms of strings of those lengths pass n bits, the dry run
+// is known to fail and the string is not split.
+//
 // Pairs are handled 32 at a time as bit masks; the three strings of a string
 // are built once and serve both its dry run and its real coding.
 #include "codec/pair_split_encoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -123,13 +129,25 @@ struct InstructionBits {
 };
 #endif
 
+// The 64 bits of `s` from `position` on, as BitSequence::peek64 reads them,
+// in one load where nine whole bytes lie there.
+inline uint64_t read_word(const BitSequence& s, size_t position) {
+  const size_t byte = position >> 3;
+  if (byte + 9 > s.byte_count()) return s.peek64(position);
+  uint64_t word;
+  std::memcpy(&word, s.bytes() + byte, 8);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  const int offset = static_cast<int>(position & 7);
+  return offset == 0 ? word : word << offset | s.bytes()[byte + 8] >> (8 - offset);
+}
+
 // Up to 32 pairs of a string read at once: in every mask, the bit
 // kFirstPair >> i stands for the i-th pair.
 template <class Bits>
 class PairWord {
  public:
   PairWord(const BitSequence& s, size_t first, size_t k, size_t pairs) {
-    uint64_t bits = s.peek64(first + 2 * k);
+    uint64_t bits = read_word(s, first + 2 * k);
     count_ = static_cast<int>(pairs - k < kPairsPerWord ? pairs - k : kPairsPerWord);
     valid_ = count_ == 32 ? ~0u : ~(~0u >> count_);
     first_ = Bits::even_bits(bits >> 1) & valid_;
@@ -332,7 +350,7 @@ class Encoder {
     Estimate estimate = outermost ? estimate_outermost<Bits>(s, first, n / 2)
                                   : estimate_inner<Bits>(s, first, n / 2);
     const bool at_once = estimate.mixed + kCodeAtOnceMargin < estimate.cheap;
-    if (at_once || depth < main_size_) {
+    if (at_once || (depth < main_size_ && !too_long_to_code(n, estimate))) {
       SplitLease lease(stack_);
       Split& split = lease.split();
       split_pairs<Bits>(s, first, n, outermost, estimate.mode, split);
@@ -349,6 +367,24 @@ class Encoder {
   }
 
  private:
+  // The fewest bits a string of `m` bits can take: raw below H bits; else
+  // the flag and the raw bits, or flag, mode bit and at least its pair
+  // string of ceil(m / 2) bits.
+  uint64_t least_size(size_t m) const {
+    if (m < threshold_) return m;
+    return std::min<uint64_t>(m + 1, 2 + least_size((m + 1) / 2));
+  }
+
+  // Whether the coded form of a string of n bits surely takes more than n
+  // bits, from the lengths of its three strings alone (known from the
+  // estimate), so that a dry run would fail: then the string is not split.
+  bool too_long_to_code(size_t n, const Estimate& estimate) const {
+    const size_t pairs = n / 2;
+    return 2 + least_size((n + 1) / 2) + least_size(pairs - estimate.cheap) +
+               least_size(estimate.mixed) >
+           n;
+  }
+
   // Flag 1, mode bit, then the pair, equal and mixed strings.
   bool put_split(const Split& split, bool initial_mode, int depth, Output& out) {
     out.bit(true);
