@@ -6,6 +6,9 @@
 #include <limits>
 #include <utility>
 
+#include "codec/huffman.h"
+#include "codec/table_cost.h"
+
 namespace zop::encoder {
 
 namespace {
@@ -13,6 +16,7 @@ namespace {
 using Counts = std::array<uint32_t, codec::kByteAlphabetSize>;
 using NarrowCounts = std::array<uint16_t, codec::kByteAlphabetSize>;
 constexpr size_t kCachedTables = 16;
+constexpr size_t kCachedLengths = 16;
 constexpr uint64_t kImpossible = std::numeric_limits<uint64_t>::max() / 4;
 
 Counts operator+(const Counts& a, const Counts& b) {
@@ -86,12 +90,21 @@ class Planner {
   GroupCost evaluate(const Counts& counts, const codec::LengthTable& base,
                      uint32_t remaining) const {
     GroupCost result;
+    // Over the whole array (symbols beyond the alphabet are never counted)
+    // and without a branch per symbol, so that the loop goes many symbols at
+    // a time. Below 65536 symbols no count needs its bound.
     int distinct = 0;
-    NarrowCounts narrow{};
-    for (int s = 0; s < alphabet_.size; ++s) {
-      if (counts[s] == 0) continue;
-      ++distinct;
-      narrow[s] = static_cast<uint16_t>(std::min<uint32_t>(counts[s], 0xFFFF));
+    NarrowCounts narrow;
+    if (k_ <= 0xFFFF) {
+      for (size_t s = 0; s < narrow.size(); ++s) {
+        distinct += counts[s] != 0;
+        narrow[s] = static_cast<uint16_t>(counts[s]);
+      }
+    } else {
+      for (size_t s = 0; s < narrow.size(); ++s) {
+        distinct += counts[s] != 0;
+        narrow[s] = static_cast<uint16_t>(std::min<uint32_t>(counts[s], 0xFFFF));
+      }
     }
     if (distinct == 0) return result;
     if (distinct == 1) {
@@ -100,7 +113,7 @@ class Planner {
       result.cost = alphabet_.index_width + piece_overhead(remaining);
       return result;
     }
-    result.table = evaluate_table(narrow, base, remaining);
+    result.table = evaluate_table(narrow, distinct, base, remaining);
     result.cost = result.table.cost;
     return result;
   }
@@ -125,52 +138,81 @@ class Planner {
     codec::LengthTable base{};
     codec::TablePiece table;
   };
+  // The code lengths of a group depend on its counts alone, and the same
+  // counts come against several tables (the rest of the section against the
+  // table before G and against G's table with the stretch).
+  struct CachedLengths {
+    bool valid = false;
+    NarrowCounts counts{};
+    codec::LengthTable lengths{};
+    uint32_t coded_bits = 0;
+  };
 
-  // Picks the cache slot: the counts and the table eight bytes at a time, in
-  // four independent lanes (a chain of one multiplication a symbol took
-  // longer than the rest of a small group's evaluation).
-  static uint64_t key_hash(const NarrowCounts& counts, const codec::LengthTable& base, size_t n,
-                           uint32_t remaining) {
-    constexpr uint64_t kPrime = 0x100000001B3ull;
-    std::array<uint64_t, 4> lanes = {remaining, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
-                                     0x165667B19E3779F9ull};
-    const auto mix = [&](const uint8_t* bytes, size_t size) {
-      size_t at = 0;
-      for (; at + 32 <= size; at += 32) {
-        for (size_t lane = 0; lane < lanes.size(); ++lane) {
-          uint64_t word;
-          std::memcpy(&word, bytes + at + 8 * lane, sizeof word);
-          lanes[lane] = (lanes[lane] ^ word) * kPrime;
-        }
+  // Picks the cache slots: the counts (the code-length slot), then R and the
+  // table (the evaluation slot), eight bytes at a time in four independent
+  // lanes (a chain of one multiplication a symbol took longer than the rest
+  // of a small group's evaluation).
+  static constexpr uint64_t kPrime = 0x100000001B3ull;
+  using Lanes = std::array<uint64_t, 4>;
+  static void mix(Lanes& lanes, const uint8_t* bytes, size_t size) {
+    size_t at = 0;
+    for (; at + 32 <= size; at += 32) {
+      for (size_t lane = 0; lane < lanes.size(); ++lane) {
+        uint64_t word;
+        std::memcpy(&word, bytes + at + 8 * lane, sizeof word);
+        lanes[lane] = (lanes[lane] ^ word) * kPrime;
       }
-      for (; at < size; ++at) lanes[0] = (lanes[0] ^ bytes[at]) * kPrime;
-    };
-    mix(reinterpret_cast<const uint8_t*>(counts.data()), n * sizeof counts[0]);
-    mix(base.data(), n);
+    }
+    for (; at < size; ++at) lanes[0] = (lanes[0] ^ bytes[at]) * kPrime;
+  }
+  static uint64_t fold(const Lanes& lanes) {
     return (lanes[0] ^ lanes[1] * 3 ^ lanes[2] * 5 ^ lanes[3] * 7) * kPrime;
   }
 
-  codec::TablePiece evaluate_table(const NarrowCounts& counts, const codec::LengthTable& base,
-                                   uint32_t remaining) const {
+  // A group of at least two used symbols.
+  codec::TablePiece evaluate_table(const NarrowCounts& counts, int used,
+                                   const codec::LengthTable& base, uint32_t remaining) const {
     const size_t n = static_cast<size_t>(alphabet_.size);
-    CachedTable& slot = cache_[(key_hash(counts, base, n, remaining) >> 32) % cache_.size()];
+    Lanes lanes = {0x84222325CBF29CE4ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                   0x165667B19E3779F9ull};
+    mix(lanes, reinterpret_cast<const uint8_t*>(counts.data()), n * sizeof counts[0]);
+    const uint64_t counts_hash = fold(lanes);
+    lanes[0] ^= remaining;
+    mix(lanes, base.data(), n);
+    CachedTable& slot = cache_[(fold(lanes) >> 32) % cache_.size()];
     if (slot.valid && slot.remaining == remaining &&
         std::equal(counts.begin(), counts.begin() + n, slot.counts.begin()) &&
         std::equal(base.begin(), base.begin() + n, slot.base.begin())) {
       return slot.table;
     }
+    const CachedLengths& code = code_lengths(counts, counts_hash);
     slot.valid = true;
     slot.remaining = remaining;
     slot.counts = counts;
     slot.base = base;
-    slot.table = codec::evaluate_table_piece(alphabet_, std::span<const uint16_t>(counts.data(), n),
-                                             std::span<const uint8_t>(base.data(), n), remaining);
+    slot.table = codec::evaluate_table_lengths(alphabet_, code.lengths, used, code.coded_bits,
+                                               std::span<const uint8_t>(base.data(), n), remaining);
     return slot.table;
+  }
+
+  const CachedLengths& code_lengths(const NarrowCounts& counts, uint64_t hash) const {
+    const size_t n = static_cast<size_t>(alphabet_.size);
+    CachedLengths& slot = lengths_cache_[(hash >> 32) % lengths_cache_.size()];
+    if (slot.valid && std::equal(counts.begin(), counts.begin() + n, slot.counts.begin())) {
+      return slot;
+    }
+    slot.valid = true;
+    slot.counts = counts;
+    slot.lengths = {};
+    slot.coded_bits = codec::build_code_lengths(std::span<const uint16_t>(counts.data(), n),
+                                                std::span<uint8_t>(slot.lengths.data(), n));
+    return slot;
   }
 
   const codec::AlphabetParams& alphabet_;
   uint32_t k_;
   mutable std::vector<CachedTable> cache_ = std::vector<CachedTable>(kCachedTables);
+  mutable std::vector<CachedLengths> lengths_cache_ = std::vector<CachedLengths>(kCachedLengths);
   std::vector<Stretch> stretches_;
   std::vector<Counts> cumulative_;  // counts of the symbols before each stretch boundary
 };
