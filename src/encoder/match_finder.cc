@@ -762,7 +762,7 @@ void MatchFinder::choose_and_record(uint32_t p, PositionRecord& record) {
     record.spare = match.spare;
     record.kept_out = kept_out;
   }
-  record.gain = static_cast<uint16_t>(length - match.cost_class);
+  record.match_length = static_cast<uint16_t>(length);
   record.distance_costs[0] = cost;
   // Moving on needs a (shortened) length of at least 3 equal to the target
   // (L - 1) - k, so only targets of 3 or more can move.

@@ -13,7 +13,7 @@ using testing::Tokens;
 PositionRecord match_record(uint8_t cost_class, uint16_t gain, uint8_t distance_cost) {
   PositionRecord record;
   record.cost_class = cost_class;
-  record.gain = gain;
+  record.match_length = static_cast<uint16_t>(cost_class + gain);
   record.distance_costs.fill(distance_cost);
   return record;
 }
