@@ -48,13 +48,14 @@ void TokenWriter::finish() {
   flush();
 }
 
-TokenReader::TokenReader(ByteSource& source) : source_(source), buffer_(32768) {}
+TokenReader::TokenReader(ByteSource& source)
+    : source_(source), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kBufferSize)) {}
 
 bool TokenReader::get_word(uint16_t& value) {
   uint8_t bytes[2];
   for (uint8_t& b : bytes) {
     if (pos_ == end_) {
-      end_ = source_.read(buffer_.data(), buffer_.size());
+      end_ = source_.read(buffer_.get(), kBufferSize);
       pos_ = 0;
       if (end_ == 0) return false;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codec/byte_io.h"
@@ -50,9 +51,12 @@ class TokenReader {
   bool next(TokenRecord& record, bool& final_count);
 
  private:
+  static constexpr size_t kBufferSize = 32768;
   bool get_word(uint16_t& value);
   ByteSource& source_;
-  std::vector<uint8_t> buffer_;
+  // Not cleared: only the bytes read into it are looked at (a reader is made
+  // for every pass over a token file, most of them short).
+  std::unique_ptr<uint8_t[]> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
 };
