@@ -73,6 +73,9 @@ class BitSequence {
   const uint8_t* bytes() const { return bytes_.data(); }
   uint8_t* bytes() { return bytes_.data(); }
   size_t byte_count() const { return (size_ + 7) >> 3; }
+  // The bytes that may be read from bytes() on: byte_count() or more, all
+  // zero past the bits.
+  size_t readable_bytes() const { return bytes_.size(); }
 
   bool operator==(const BitSequence& other) const;
 

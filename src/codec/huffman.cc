@@ -47,45 +47,49 @@ int merge_lengths(std::span<const uint16_t> counts, std::span<uint8_t> lengths,
                   SymbolList& by_count, uint32_t& merged_weights) {
   const int n = std::min(static_cast<int>(counts.size()), kMaxSymbols);
   // Ascending count, equal counts by descending symbol index: the used
-  // symbols from the highest down, then sorted stably by count, in one or
-  // two digits of at most 8 bits that together cover the largest count.
-  SymbolList from_high;
+  // symbols from the highest down, each as its count above its index, then
+  // sorted stably by count, in one or two digits of at most 8 bits that
+  // together cover the largest count.
+  using Entries = std::array<uint32_t, kMaxSymbols>;
+  constexpr int kCountShift = 16;
+  Entries from_high;
   int used = 0;
   uint32_t all_counts = 0;  // the counts or-ed: as wide as the largest
   for (int symbol = n - 1; symbol >= 0; --symbol) {
     if (counts[symbol] != 0) {
-      from_high.symbols[used++] = static_cast<uint16_t>(symbol);
+      from_high[used++] = uint32_t{counts[symbol]} << kCountShift | static_cast<uint32_t>(symbol);
       all_counts |= counts[symbol];
     }
   }
-  from_high.size = by_count.size = used;
-  const auto sort_by_digit = [&](const SymbolList& from, SymbolList& to, int shift, int width) {
+  by_count.size = used;
+  const auto sort_by_digit = [&](const Entries& from, Entries& to, int shift, int width) {
+    shift += kCountShift;
     const uint32_t mask = (1u << width) - 1;
     std::array<uint16_t, 257> start{};
-    for (int i = 0; i < used; ++i) ++start[((counts[from.symbols[i]] >> shift) & mask) + 1];
+    for (int i = 0; i < used; ++i) ++start[((from[i] >> shift) & mask) + 1];
     for (uint32_t d = 1; d <= mask; ++d) start[d] = static_cast<uint16_t>(start[d] + start[d - 1]);
-    for (int i = 0; i < used; ++i) {
-      to.symbols[start[(counts[from.symbols[i]] >> shift) & mask]++] = from.symbols[i];
-    }
+    for (int i = 0; i < used; ++i) to[start[(from[i] >> shift) & mask]++] = from[i];
   };
   const int width = std::bit_width(all_counts);
+  Entries sorted;
   if (used <= kInsertionSortLimit) {
-    by_count = from_high;
+    sorted = from_high;
     for (int i = 1; i < used; ++i) {
-      const uint16_t symbol = by_count.symbols[i];
+      const uint32_t entry = sorted[i];
       int j = i;
-      for (; j > 0 && counts[by_count.symbols[j - 1]] > counts[symbol]; --j) {
-        by_count.symbols[j] = by_count.symbols[j - 1];
+      for (; j > 0 && (sorted[j - 1] >> kCountShift) > (entry >> kCountShift); --j) {
+        sorted[j] = sorted[j - 1];
       }
-      by_count.symbols[j] = symbol;
+      sorted[j] = entry;
     }
   } else if (width <= 8) {
-    sort_by_digit(from_high, by_count, 0, width);
+    sort_by_digit(from_high, sorted, 0, width);
   } else {
-    SymbolList by_low_digit;
+    Entries by_low_digit;
     sort_by_digit(from_high, by_low_digit, 0, width / 2);
-    sort_by_digit(by_low_digit, by_count, width / 2, width - width / 2);
+    sort_by_digit(by_low_digit, sorted, width / 2, width - width / 2);
   }
+  for (int i = 0; i < used; ++i) by_count.symbols[i] = static_cast<uint16_t>(sorted[i]);
   merged_weights = 0;
   if (used < 2) return 0;
 
@@ -97,7 +101,7 @@ int merge_lengths(std::span<const uint16_t> counts, std::span<uint8_t> lengths,
   std::array<uint32_t, kMaxSymbols + 1> leaf;
   std::array<uint32_t, kMaxSymbols> inner;
   std::array<int, kMaxNodes> parent;
-  for (int i = 0; i < used; ++i) leaf[i] = counts[by_count.symbols[i]];
+  for (int i = 0; i < used; ++i) leaf[i] = sorted[i] >> kCountShift;
   leaf[used] = kBeyond;
   inner[0] = kBeyond;
   int next_leaf = 0;

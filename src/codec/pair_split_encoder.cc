@@ -133,7 +133,7 @@ struct InstructionBits {
 // in one load where nine whole bytes lie there.
 inline uint64_t read_word(const BitSequence& s, size_t position) {
   const size_t byte = position >> 3;
-  if (byte + 9 > s.byte_count()) return s.peek64(position);
+  if (byte + 9 > s.readable_bytes()) return s.peek64(position);
   uint64_t word;
   std::memcpy(&word, s.bytes() + byte, 8);
   if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
