@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "codec/huffman.h"
@@ -130,22 +132,22 @@ class Planner {
  private:
   // The planner asks for the same group against the same table several
   // times (the rest of the section under two plans, then again as the next
-  // stretch's whole rest): the recent answers are kept.
+  // stretch's whole rest): the recent answers are kept. A slot is made
+  // without clearing its arrays (a planner is made for every section, most
+  // of them short); it holds an answer once `table` has one.
   struct CachedTable {
-    bool valid = false;
-    uint32_t remaining = 0;
-    NarrowCounts counts{};
-    codec::LengthTable base{};
-    codec::TablePiece table;
+    uint32_t remaining;
+    NarrowCounts counts;
+    codec::LengthTable base;
+    std::optional<codec::TablePiece> table;
   };
   // The code lengths of a group depend on its counts alone, and the same
   // counts come against several tables (the rest of the section against the
   // table before G and against G's table with the stretch).
   struct CachedLengths {
-    bool valid = false;
-    NarrowCounts counts{};
-    codec::LengthTable lengths{};
-    uint32_t coded_bits = 0;
+    NarrowCounts counts;
+    codec::LengthTable lengths;
+    std::optional<uint32_t> coded_bits;  // set once the slot holds lengths
   };
 
   // Picks the cache slots: the counts (the code-length slot), then R and the
@@ -179,29 +181,27 @@ class Planner {
     const uint64_t counts_hash = fold(lanes);
     lanes[0] ^= remaining;
     mix(lanes, base.data(), n);
-    CachedTable& slot = cache_[(fold(lanes) >> 32) % cache_.size()];
-    if (slot.valid && slot.remaining == remaining &&
+    CachedTable& slot = cache_[(fold(lanes) >> 32) % kCachedTables];
+    if (slot.table && slot.remaining == remaining &&
         std::equal(counts.begin(), counts.begin() + n, slot.counts.begin()) &&
         std::equal(base.begin(), base.begin() + n, slot.base.begin())) {
-      return slot.table;
+      return *slot.table;
     }
     const CachedLengths& code = code_lengths(counts, counts_hash);
-    slot.valid = true;
     slot.remaining = remaining;
     slot.counts = counts;
     slot.base = base;
-    slot.table = codec::evaluate_table_lengths(alphabet_, code.lengths, used, code.coded_bits,
+    slot.table = codec::evaluate_table_lengths(alphabet_, code.lengths, used, *code.coded_bits,
                                                std::span<const uint8_t>(base.data(), n), remaining);
-    return slot.table;
+    return *slot.table;
   }
 
   const CachedLengths& code_lengths(const NarrowCounts& counts, uint64_t hash) const {
     const size_t n = static_cast<size_t>(alphabet_.size);
-    CachedLengths& slot = lengths_cache_[(hash >> 32) % lengths_cache_.size()];
-    if (slot.valid && std::equal(counts.begin(), counts.begin() + n, slot.counts.begin())) {
+    CachedLengths& slot = lengths_cache_[(hash >> 32) % kCachedLengths];
+    if (slot.coded_bits && std::equal(counts.begin(), counts.begin() + n, slot.counts.begin())) {
       return slot;
     }
-    slot.valid = true;
     slot.counts = counts;
     slot.lengths = {};
     slot.coded_bits = codec::build_code_lengths(std::span<const uint16_t>(counts.data(), n),
@@ -211,8 +211,10 @@ class Planner {
 
   const codec::AlphabetParams& alphabet_;
   uint32_t k_;
-  mutable std::vector<CachedTable> cache_ = std::vector<CachedTable>(kCachedTables);
-  mutable std::vector<CachedLengths> lengths_cache_ = std::vector<CachedLengths>(kCachedLengths);
+  std::unique_ptr<CachedTable[]> cache_ =
+      std::make_unique_for_overwrite<CachedTable[]>(kCachedTables);
+  std::unique_ptr<CachedLengths[]> lengths_cache_ =
+      std::make_unique_for_overwrite<CachedLengths[]>(kCachedLengths);
   std::vector<Stretch> stretches_;
   std::vector<Counts> cumulative_;  // counts of the symbols before each stretch boundary
 };
