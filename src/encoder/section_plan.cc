@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "codec/huffman.h"
@@ -15,14 +16,18 @@ namespace zop::encoder {
 
 namespace {
 
-using Counts = std::array<uint32_t, codec::kByteAlphabetSize>;
-using NarrowCounts = std::array<uint16_t, codec::kByteAlphabetSize>;
+// Counts of every symbol: 16 bits wide below 65536 symbols, where no count
+// can exceed them (more symbols at a time for the sums and differences).
+template <typename Count>
+using Counts = std::array<Count, codec::kByteAlphabetSize>;
+using NarrowCounts = Counts<uint16_t>;
 constexpr size_t kCachedTables = 16;
 constexpr size_t kCachedLengths = 16;
 constexpr uint64_t kImpossible = std::numeric_limits<uint64_t>::max() / 4;
 
-Counts operator+(const Counts& a, const Counts& b) {
-  Counts sum;
+template <typename Count>
+Counts<Count> operator+(const Counts<Count>& a, const Counts<Count>& b) {
+  Counts<Count> sum;
   for (size_t s = 0; s < sum.size(); ++s) sum[s] = a[s] + b[s];
   return sum;
 }
@@ -43,15 +48,17 @@ struct GroupCost {
 enum class Kind { kFlat, kRun, kGroup };
 
 // The group being built: its stretches' counts and the table it goes against.
+template <typename Count>
 struct OpenGroup {
   bool empty = true;
-  Counts counts{};
+  Counts<Count> counts{};
   codec::LengthTable base{};
   uint32_t first_remaining = 0;  // R of its first piece
   int id = -1;
   GroupCost cost;
 };
 
+template <typename Count>
 class Planner {
  public:
   Planner(const codec::AlphabetParams& alphabet, std::span<const uint8_t> symbols,
@@ -62,9 +69,9 @@ class Planner {
       if (cut > bounds.back() && cut < k_) bounds.push_back(cut);
     }
     bounds.push_back(k_);
-    cumulative_.assign(bounds.size(), Counts{});
+    cumulative_.assign(bounds.size(), Counts<Count>{});
     for (size_t b = 0; b + 1 < bounds.size(); ++b) {
-      Counts counts = cumulative_[b];
+      Counts<Count> counts = cumulative_[b];
       bool single = true;
       for (uint32_t p = bounds[b]; p < bounds[b + 1]; ++p) {
         ++counts[symbols[p]];
@@ -82,32 +89,21 @@ class Planner {
     return 2 + codec::bounded_number_width(remaining);
   }
 
-  Counts range(size_t first, size_t end) const {
-    Counts counts;
+  Counts<Count> range(size_t first, size_t end) const {
+    Counts<Count> counts;
     for (size_t s = 0; s < counts.size(); ++s)
       counts[s] = cumulative_[end][s] - cumulative_[first][s];
     return counts;
   }
 
-  GroupCost evaluate(const Counts& counts, const codec::LengthTable& base,
+  GroupCost evaluate(const Counts<Count>& counts, const codec::LengthTable& base,
                      uint32_t remaining) const {
     GroupCost result;
     // Over the whole array (symbols beyond the alphabet are never counted)
     // and without a branch per symbol, so that the loop goes many symbols at
-    // a time. Below 65536 symbols no count needs its bound.
+    // a time.
     int distinct = 0;
-    NarrowCounts narrow;
-    if (k_ <= 0xFFFF) {
-      for (size_t s = 0; s < narrow.size(); ++s) {
-        distinct += counts[s] != 0;
-        narrow[s] = static_cast<uint16_t>(counts[s]);
-      }
-    } else {
-      for (size_t s = 0; s < narrow.size(); ++s) {
-        distinct += counts[s] != 0;
-        narrow[s] = static_cast<uint16_t>(std::min<uint32_t>(counts[s], 0xFFFF));
-      }
-    }
+    for (size_t s = 0; s < counts.size(); ++s) distinct += counts[s] != 0;
     if (distinct == 0) return result;
     if (distinct == 1) {
       result.as_runs = true;
@@ -115,7 +111,15 @@ class Planner {
       result.cost = alphabet_.index_width + piece_overhead(remaining);
       return result;
     }
-    result.table = evaluate_table(narrow, distinct, base, remaining);
+    if constexpr (std::is_same_v<Count, uint16_t>) {
+      result.table = evaluate_table(counts, distinct, base, remaining);
+    } else {
+      NarrowCounts narrow;
+      for (size_t s = 0; s < narrow.size(); ++s) {
+        narrow[s] = static_cast<uint16_t>(std::min<uint32_t>(counts[s], 0xFFFF));
+      }
+      result.table = evaluate_table(narrow, distinct, base, remaining);
+    }
     result.cost = result.table.cost;
     return result;
   }
@@ -216,10 +220,11 @@ class Planner {
   std::unique_ptr<CachedLengths[]> lengths_cache_ =
       std::make_unique_for_overwrite<CachedLengths[]>(kCachedLengths);
   std::vector<Stretch> stretches_;
-  std::vector<Counts> cumulative_;  // counts of the symbols before each stretch boundary
+  std::vector<Counts<Count>> cumulative_;  // counts of the symbols before each stretch boundary
 };
 
-const codec::LengthTable& table_after(const OpenGroup& group) {
+template <typename Count>
+const codec::LengthTable& table_after(const OpenGroup<Count>& group) {
   return group.empty || group.cost.as_runs ? group.base : group.cost.table.lengths;
 }
 
@@ -243,9 +248,10 @@ struct KindChoice {
 // was last coded flat or as a run, in which G (or, when none is open, the
 // group the plan had for the rest) runs to the end of the section. Adding a
 // stretch to G keeps to that plan, so plan 0's cost stays.
+template <typename Count>
 class KindChooser {
  public:
-  KindChooser(const Planner& planner, const codec::LengthTable& table) : planner_(planner) {
+  KindChooser(const Planner<Count>& planner, const codec::LengthTable& table) : planner_(planner) {
     size_t n = planner.stretch_count();
     choice_.kinds.resize(n);
     choice_.group_of.assign(n, -1);
@@ -298,8 +304,8 @@ class KindChooser {
     uint64_t cost[5];
     uint64_t flat_or_run;
     Kind kind;
-    uint64_t continuation;  // the continued piece the stretch opens in G
-    OpenGroup joined;       // G with the stretch
+    uint64_t continuation;    // the continued piece the stretch opens in G
+    OpenGroup<Count> joined;  // G with the stretch
   };
 
   // Every plan costed to the end of the section, the stretches after i
@@ -310,7 +316,7 @@ class KindChooser {
     uint32_t here = planner_.remaining(i);
     bool rest = i + 1 < n;
     uint32_t next = rest ? planner_.remaining(i + 1) : 0;
-    Counts rest_counts = rest ? planner_.range(i + 1, n) : Counts{};
+    Counts<Count> rest_counts = rest ? planner_.range(i + 1, n) : Counts<Count>{};
     auto rest_group = [&](const codec::LengthTable& base) {
       return rest ? planner_.evaluate(rest_counts, base, next).cost : 0;
     };
@@ -348,7 +354,7 @@ class KindChooser {
   }
 
   void start_group(size_t i) {
-    OpenGroup fresh;
+    OpenGroup<Count> fresh;
     fresh.base = group_.base;
     fresh.empty = false;
     fresh.counts = planner_.range(i, i + 1);
@@ -363,7 +369,7 @@ class KindChooser {
     if (group_.empty) return;
     decided_ += group_.cost.cost;
     choice_.groups[group_.id] = {group_.cost, group_.base};
-    OpenGroup after;
+    OpenGroup<Count> after;
     after.base = table_after(group_);
     group_ = after;
   }
@@ -386,17 +392,18 @@ class KindChooser {
     previous_flat_ = kind == Kind::kFlat;
   }
 
-  const Planner& planner_;
+  const Planner<Count>& planner_;
   KindChoice choice_;
-  OpenGroup group_;               // G, or (empty) the table the next group goes against
+  OpenGroup<Count> group_;        // G, or (empty) the table the next group goes against
   uint64_t decided_ = 0;          // everything decided, except G's own evaluation
   uint64_t plan0_ = kImpossible;  // no plan 0 at the first stretch
   bool previous_in_group_ = false;
   bool previous_flat_ = false;
 };
 
-KindChoice choose_kinds(const Planner& planner, const codec::LengthTable& table) {
-  KindChooser chooser(planner, table);
+template <typename Count>
+KindChoice choose_kinds(const Planner<Count>& planner, const codec::LengthTable& table) {
+  KindChooser<Count> chooser(planner, table);
   for (size_t i = 0; i < planner.stretch_count(); ++i) chooser.choose(i);
   return chooser.finish();
 }
@@ -406,7 +413,8 @@ KindChoice choose_kinds(const Planner& planner, const codec::LengthTable& table)
 // piece that takes in the group stretches right after it, and a group
 // stretch after a flat or run piece a continued piece. A group of a single
 // used symbol goes as run pieces instead.
-void list_pieces(const Planner& planner, const KindChoice& choice, SectionPlan& plan) {
+template <typename Count>
+void list_pieces(const Planner<Count>& planner, const KindChoice& choice, SectionPlan& plan) {
   const std::vector<GroupRecord>& records = choice.groups;
   // Groups sent as tables, renumbered in list order.
   std::vector<int> table_index(records.size(), -1);
@@ -445,17 +453,24 @@ void list_pieces(const Planner& planner, const KindChoice& choice, SectionPlan& 
   }
 }
 
-}  // namespace
-
-SectionPlan plan_section(const codec::AlphabetParams& alphabet, std::span<const uint8_t> symbols,
-                         const codec::LengthTable& table, std::span<const uint32_t> cuts) {
-  Planner planner(alphabet, symbols, cuts);
+template <typename Count>
+SectionPlan plan_with(const codec::AlphabetParams& alphabet, std::span<const uint8_t> symbols,
+                      const codec::LengthTable& table, std::span<const uint32_t> cuts) {
+  Planner<Count> planner(alphabet, symbols, cuts);
   KindChoice choice = choose_kinds(planner, table);
   SectionPlan plan;
   plan.cost = choice.cost;
   plan.flat_code = choice.cost >= uint64_t{symbols.size()} * alphabet.index_width;
   if (!plan.flat_code) list_pieces(planner, choice, plan);
   return plan;
+}
+
+}  // namespace
+
+SectionPlan plan_section(const codec::AlphabetParams& alphabet, std::span<const uint8_t> symbols,
+                         const codec::LengthTable& table, std::span<const uint32_t> cuts) {
+  if (symbols.size() <= 0xFFFF) return plan_with<uint16_t>(alphabet, symbols, table, cuts);
+  return plan_with<uint32_t>(alphabet, symbols, table, cuts);
 }
 
 }  // namespace zop::encoder

@@ -257,6 +257,18 @@ TEST(BlockEncoderDivisionTest, AStretchOfOneSymbolGoesAsARunPiece) {
   EXPECT_TRUE(plan.groups[0].table.usable());
 }
 
+TEST(BlockEncoderDivisionTest, CountsAboveSixteenBitsAreTakenAsTheLargest) {
+  // 66,000 a and 10 b in one stretch: one table group of two neighbouring
+  // symbols (44 + NUM(R) + coded bits, as in the cases above), its coded
+  // bits those of the counts 65,535 and 10.
+  std::vector<uint8_t> symbols(66000, 'a');
+  symbols.insert(symbols.begin() + 1000, 10, 'b');
+  SectionPlan plan = plan_section(codec::kByteAlphabet, symbols, initial_byte_table(), {});
+  ASSERT_FALSE(plan.flat_code);
+  EXPECT_EQ(pieces_of(plan), (PieceList{{kTable, 0, 66010, 0, 0}}));
+  EXPECT_EQ(plan.cost, 44u + codec::bounded_number_width(66010) + 65535 + 10);
+}
+
 TEST(BlockEncoderDivisionTest, AGroupOfOneDistinctSymbolIsNeverATable) {
   // Two stretches of the same symbol: no table could hold it.
   std::vector<uint8_t> symbols(5000, 'z');
