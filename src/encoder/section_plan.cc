@@ -102,8 +102,11 @@ class Planner {
     // Over the whole array (symbols beyond the alphabet are never counted)
     // and without a branch per symbol, so that the loop goes many symbols at
     // a time.
-    int distinct = 0;
-    for (size_t s = 0; s < counts.size(); ++s) distinct += counts[s] != 0;
+    // The tally is as narrow as the counts (it reaches 256 at most), so
+    // that it goes as many symbols at a time as they do.
+    Count tally = 0;
+    for (size_t s = 0; s < counts.size(); ++s) tally += counts[s] != 0;
+    const int distinct = tally;
     if (distinct == 0) return result;
     if (distinct == 1) {
       result.as_runs = true;
