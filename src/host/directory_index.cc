@@ -192,19 +192,26 @@ DirectoryIndex::Kept& DirectoryIndex::kept(int directory_fd, const struct stat* 
   unreadable_ = {};
   if (known == nullptr) return unreadable_;
   const struct stat& status = *known;
+  // A view not settled when read whose directory only this process changed
+  // since is read once more and then taken as settled, as a settled view
+  // is kept across this process's own changes; else a directory changed
+  // here faster than its times move on would be read again at every use.
+  bool changed_only_here = false;
   if (Kept* entry = find_kept(status)) {
-    if (entry->settled && same_time(entry->modified, status.st_mtim) &&
-        same_time(entry->changed, status.st_ctim)) {
-      return *entry;
-    }
+    const bool times_kept =
+        same_time(entry->modified, status.st_mtim) && same_time(entry->changed, status.st_ctim);
+    if (entry->settled && times_kept) return *entry;
+    changed_only_here = times_kept && entry->changed_here;
     kept_.pop_front();
   }
   Kept fresh = {status.st_dev,
                 status.st_ino,
                 status.st_mtim,
                 status.st_ctim,
-                settled(status, settle_seconds_),
+                changed_only_here || settled(status, settle_seconds_),
+                false,
                 {}};
+  ++reads_;
   if (!read_view(directory_fd, fresh.view)) return unreadable_;
   if (kept_.size() == kDirectoriesKept) kept_.pop_back();
   kept_.push_front(std::move(fresh));
@@ -264,6 +271,7 @@ void DirectoryIndex::note_change(int directory_fd, const std::string& host_name,
   if (::fstat(directory_fd, &status) != 0) return;
   Kept* entry = find_kept(status);
   if (entry == nullptr) return;
+  entry->changed_here = true;
   if (!host_name.empty() && added) entry->view.add(host_name);
   if (!host_name.empty() && !added) entry->view.erase(host_name);
   entry->modified = status.st_mtim;

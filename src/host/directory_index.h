@@ -95,13 +95,17 @@ class DirectoryIndex {
   // A change of the host's hidden entries there (which no view shows).
   void hidden_changed(int directory_fd) { note_change(directory_fd, std::string(), false); }
 
+  // How many times a directory has been listed (for tests).
+  size_t reads() const { return reads_; }
+
  private:
   struct Kept {
     dev_t device = 0;
     ino_t inode = 0;
     struct timespec modified = {};
     struct timespec changed = {};
-    bool settled = false;  // not changed just before it was read
+    bool settled = false;       // not changed just before it was read
+    bool changed_here = false;  // changed by this process since it was read
     DirectoryView view;
   };
   static constexpr size_t kDirectoriesKept = 8;
@@ -121,6 +125,7 @@ class DirectoryIndex {
   std::map<std::pair<dev_t, ino_t>, std::map<std::string, FcbName>> aliases_given_;
   std::list<Kept> kept_;  // the most recently used first
   Kept unreadable_;       // an empty view for a directory that cannot be read
+  size_t reads_ = 0;
 };
 
 }  // namespace zop::host

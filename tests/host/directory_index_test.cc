@@ -3,6 +3,7 @@
 #include "host/directory_index.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/temp_tree.h"
@@ -42,6 +43,25 @@ TEST_F(DirectoryIndexTest, ReadsADirectoryChangedFromOutsideAgain) {
   EXPECT_FALSE(index_.spelling(fd_, *parse_dos_name("B")));
   write_file("b", "");
   EXPECT_TRUE(index_.spelling(fd_, *parse_dos_name("B")));
+}
+
+// A directory made just before it is first read is not settled; files this
+// process creates in it one after another, each looked up before the next,
+// must not have it listed again for every one.
+TEST_F(DirectoryIndexTest, ADirectoryChangedOnlyHereIsNotReadAgainAtEveryUse) {
+  DirectoryIndex index;  // settled only by the clock
+  ASSERT_EQ(::mkdir(path("out").c_str(), 0755), 0);
+  const int out = ::open(path("out").c_str(), O_PATH | O_DIRECTORY);
+  ASSERT_GE(out, 0);
+  EXPECT_FALSE(index.spelling(out, *parse_dos_name("F0")));
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    write_file("out/" + name, "");
+    index.added(out, name);
+    EXPECT_TRUE(index.spelling(out, *parse_dos_name("F" + std::to_string(i))));
+  }
+  EXPECT_LE(index.reads(), 2u);
+  ::close(out);
 }
 
 }  // namespace
