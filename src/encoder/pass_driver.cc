@@ -87,9 +87,15 @@ void PassDriver::run_strong(const PassInput& input) {
   trial_ = std::move(strong);
 }
 
+// Without the optimisation passes only the final encoding could go beside
+// the tokenising pass: it would save about a quarter of the wall time for a
+// tenth or more of processor time (the bytes handed between threads, the
+// threads' own memory), so such an entry goes through its passes one after
+// another.
 bool PassDriver::overlaps(const PassInput& input) const {
   return threads_ >= kOverlapThreads && encodes(settings_, input.length) &&
-         !settings_.strong_method && input.length >= kOverlapLeast && input.length <= kOverlapLimit;
+         !settings_.compress_only && !settings_.strong_method && input.length >= kOverlapLeast &&
+         input.length <= kOverlapLimit;
 }
 
 void PassDriver::copy_trial(codec::ByteSink& out) {

@@ -177,7 +177,13 @@ TEST_P(OverlappedPasses, PrintAndWriteAsThePassesOneAfterAnother) {
     EXPECT_EQ(got.kept, Kept::kTrial);
   }
   EXPECT_GT(serial_store.calls, 0);
-  EXPECT_EQ(overlapped_store.calls, 0);
+  // Without the optimisation passes the passes follow one another whatever
+  // the threads.
+  if (c.settings.compress_only) {
+    EXPECT_GT(overlapped_store.calls, 0);
+  } else {
+    EXPECT_EQ(overlapped_store.calls, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OverlappedPasses, ::testing::ValuesIn(cases()),
