@@ -166,22 +166,18 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
   source_.reserve(length_);
   const int8_t charge =
       static_cast<int8_t>(settings_.analysis.extra_bit_charge - (settings_.preset_1 ? 1 : 0));
-  if (settings_.compress_only) {
-    tasks_.push_back(encode_final(tokens_, finals_[0]));
-  } else {
-    second_.trial.first = false;
-    tasks_.push_back(encode(tokens_, first_, 0));
-    tasks_.push_back(analyse(trials_[0], charge, first_tokens_, decoded_[0]));
-    tasks_.push_back(encode(first_tokens_, second_, 1));
-    // The second analysis and the final pass of either choice: the first
-    // trial kept, with the charge lowered, or the second; each goes on only
-    // while the gate expects it to be taken.
-    tasks_.push_back(
-        analyse(gate_.branch(0), static_cast<int8_t>(charge - 1), choice_tokens_[0], decoded_[1]));
-    tasks_.push_back(analyse(gate_.branch(1), charge, choice_tokens_[1], decoded_[2]));
-    tasks_.push_back(encode_final(choice_tokens_[0], finals_[0]));
-    tasks_.push_back(encode_final(choice_tokens_[1], finals_[1]));
-  }
+  second_.trial.first = false;
+  tasks_.push_back(encode(tokens_, first_, 0));
+  tasks_.push_back(analyse(trials_[0], charge, first_tokens_, decoded_[0]));
+  tasks_.push_back(encode(first_tokens_, second_, 1));
+  // The second analysis and the final pass of either choice: the first
+  // trial kept, with the charge lowered, or the second; each goes on only
+  // while the gate expects it to be taken.
+  tasks_.push_back(
+      analyse(gate_.branch(0), static_cast<int8_t>(charge - 1), choice_tokens_[0], decoded_[1]));
+  tasks_.push_back(analyse(gate_.branch(1), charge, choice_tokens_[1], decoded_[2]));
+  tasks_.push_back(encode_final(choice_tokens_[0], finals_[0]));
+  tasks_.push_back(encode_final(choice_tokens_[1], finals_[1]));
 
   SourceTee tee(source_, source_tap, length_, source_read_);
   SharedSink tokens(tokens_);
@@ -199,10 +195,6 @@ bool OverlappedPasses::run_trials(const PassInput& input, codec::ByteSink* sourc
   // A source shorter than its length ends here.
   source_read_.store(true, std::memory_order_relaxed);
   if (taken != length_) return false;
-  if (settings_.compress_only) {
-    final_task_ = 0;
-    return true;
-  }
 
   wait(tasks_[0]);
   first_.recording.replay(progress_);

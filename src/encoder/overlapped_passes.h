@@ -1,7 +1,8 @@
-// The passes of one entry at once: the tokenising pass on the caller's
-// thread (its parse on another), the first optimisation pass encoding the
-// token file as it grows, the analysis decoding each block of that trial
-// stream as soon as it is written (blockwise_analysis.h), the second
+// The passes of one entry compressed with the optimisation passes, at once
+// (pass_driver.cc says why not without them): the tokenising pass on the
+// caller's thread (its parse on another), the first optimisation pass
+// encoding the token file as it grows, the analysis decoding each block of
+// that trial stream as soon as it is written (blockwise_analysis.h), the second
 // optimisation pass over the analysis's token file, and, before the shorter
 // trial is known, the second analysis and the final pass of the choice the
 // trial streams written so far point to (branch_gate.h: the other waits, and
@@ -68,7 +69,7 @@ class OverlappedPasses {
     std::vector<uint8_t> window;  // solid input: the window the stream left
     const std::vector<uint8_t>* stream = nullptr;
   };
-  // After run_trials() returned true without compress_only: the trial stream.
+  // After run_trials() returned true: the trial stream.
   Trial& trial() { return *kept_; }
   // After run_trials() returned true: the final pass into `out`; its length.
   uint64_t run_final(codec::ByteSink& out, std::vector<uint8_t>& window);

@@ -40,14 +40,12 @@ bool PassDriver::run_trials(const PassInput& input, codec::ByteSink* source_tap)
   if (overlaps(input)) {
     overlapped_ = std::make_unique<OverlappedPasses>(settings_, progress_);
     if (!overlapped_->run_trials(input, source_tap)) return false;
-    if (!settings_.compress_only) {
-      OverlappedPasses::Trial& kept = overlapped_->trial();
-      trial_.emplace();
-      trial_->file = kept.first ? PassFile::kFirstTrial : PassFile::kSecondTrial;
-      trial_->length = kept.length;
-      trial_->window = std::move(kept.window);
-      trial_->stream = kept.stream;
-    }
+    OverlappedPasses::Trial& kept = overlapped_->trial();
+    trial_.emplace();
+    trial_->file = kept.first ? PassFile::kFirstTrial : PassFile::kSecondTrial;
+    trial_->length = kept.length;
+    trial_->window = std::move(kept.window);
+    trial_->stream = kept.stream;
     return final_ready_ = true;
   }
   if (!encodes(settings_, input.length) || !tokenise(input, source_tap)) return false;
