@@ -2,7 +2,7 @@
 """The speed ratios of the program to its peers, in one command.
 
 Usage: bench/speed_ratios.py [--runs N] [--startup-runs N] [--vs OTHER_ZOP] [--smoke] [--install]
-                             [ZOP_BINARY]
+                             [--all] [ZOP_BINARY]
 
 Without ZOP_BINARY the script builds the bench preset (cmake --preset bench &&
 cmake --build build/bench) and uses build/bench/zop.
@@ -19,6 +19,10 @@ cmake --build build/bench) and uses build/bench/zop.
    process. Ratios: zop t / gzip -d, zop e / gzip -d.
 3. Start-up: `zop t` of an archive holding one 3-byte file beside `gzip -d`
    of a 3-byte file, a few hundred runs.
+
+4. With --all, then the ratios of several workers and of many files:
+   workers.py and many_files.py (1,000, 5,000 and 20,000 files) with the
+   same program and number of runs.
 
 With --vs, a second zop program (an earlier build, say) runs beside the
 first in the same interleaving, its rows and ratios marked "(vs)".
@@ -284,6 +288,8 @@ def main():
     ap.add_argument("--vs", type=os.path.abspath, help="a second zop program run beside")
     ap.add_argument("--workdir", default="/tmp",
                     help="where the scratch directory goes (keep its path short)")
+    ap.add_argument("--all", action="store_true",
+                    help="then workers.py and many_files.py with the same program and runs")
     args = ap.parse_args()
     if args.install:
         install(PEER_PACKAGES)
@@ -334,7 +340,22 @@ def main():
     finally:
         if not failed:
             shutil.rmtree(work, ignore_errors=True)
+    if args.all and not failed:
+        failed = not run_the_others(zop, runs, args.smoke)
     sys.exit(1 if failed else 0)
+
+
+def run_the_others(zop, runs, smoke):
+    """The ratios of several workers and of many files (workers.py,
+    many_files.py) with the same program and runs; whether both passed."""
+    passed = True
+    for script, extra in (("workers.py", []),
+                          ("many_files.py", ["--counts", "1000,5000,20000"])):
+        print(f"\n{script}", flush=True)
+        argv = [sys.executable, os.path.join(HERE, script), zop]
+        argv += ["--smoke"] if smoke else ["--runs", str(runs)] + extra
+        passed = subprocess.run(argv).returncode == 0 and passed
+    return passed
 
 
 if __name__ == "__main__":
