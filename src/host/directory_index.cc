@@ -182,10 +182,13 @@ DirectoryIndex::Kept* DirectoryIndex::find_kept(const struct stat& status) {
   return nullptr;
 }
 
+bool DirectoryIndex::times_kept(const Kept& entry, const struct stat& status) {
+  return same_time(entry.modified, status.st_mtim) && same_time(entry.changed, status.st_ctim);
+}
+
 bool DirectoryIndex::current_view_kept(const struct stat& status) {
   const Kept* entry = find_kept(status);
-  return entry != nullptr && entry->settled && same_time(entry->modified, status.st_mtim) &&
-         same_time(entry->changed, status.st_ctim);
+  return entry != nullptr && entry->settled && times_kept(*entry, status);
 }
 
 DirectoryIndex::Kept& DirectoryIndex::kept(int directory_fd, const struct stat* known) {
@@ -198,10 +201,9 @@ DirectoryIndex::Kept& DirectoryIndex::kept(int directory_fd, const struct stat* 
   // here faster than its times move on would be read again at every use.
   bool changed_only_here = false;
   if (Kept* entry = find_kept(status)) {
-    const bool times_kept =
-        same_time(entry->modified, status.st_mtim) && same_time(entry->changed, status.st_ctim);
-    if (entry->settled && times_kept) return *entry;
-    changed_only_here = times_kept && entry->changed_here;
+    const bool unchanged = times_kept(*entry, status);
+    if (entry->settled && unchanged) return *entry;
+    changed_only_here = unchanged && entry->changed_here;
     kept_.pop_front();
   }
   Kept fresh = {status.st_dev,

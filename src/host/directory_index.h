@@ -115,6 +115,8 @@ class DirectoryIndex {
   const DirectoryView& view(int directory_fd, const struct stat* status);
   // The kept entry of a directory whatever its times, moved to the front.
   Kept* find_kept(const struct stat& status);
+  // Whether the directory's times are those the kept view last saw.
+  static bool times_kept(const Kept& entry, const struct stat& status);
   // Whether the directory's kept view is still its current one.
   bool current_view_kept(const struct stat& status);
   void note_change(int directory_fd, const std::string& host_name, bool added);
